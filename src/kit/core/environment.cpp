@@ -1,0 +1,77 @@
+#include "kit/core/environment.hpp"
+
+#include <spawn.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstdlib>
+#include <cstring>
+#include <iostream>
+#include <thread>
+
+extern char** environ;
+
+namespace kit {
+
+RealEnvironment::RealEnvironment() = default;
+
+std::istream& RealEnvironment::in() { return std::cin; }
+std::ostream& RealEnvironment::out() { return std::cout; }
+std::ostream& RealEnvironment::err() { return std::cerr; }
+
+std::optional<std::string> RealEnvironment::getenv(std::string_view name) const {
+  const char* value = ::getenv(std::string(name).c_str());
+  if (value == nullptr) return std::nullopt;
+  return std::string(value);
+}
+
+std::vector<std::string> RealEnvironment::environ() const {
+  std::vector<std::string> entries;
+  for (char** entry = ::environ; entry != nullptr && *entry != nullptr; ++entry) {
+    entries.emplace_back(*entry);
+  }
+  return entries;
+}
+
+bool RealEnvironment::isTerminal(StdStream stream) const {
+  return ::isatty(static_cast<int>(stream)) == 1;
+}
+
+std::chrono::system_clock::time_point RealEnvironment::now() const {
+  return std::chrono::system_clock::now();
+}
+
+void RealEnvironment::sleep(std::chrono::milliseconds duration) {
+  std::this_thread::sleep_for(duration);
+}
+
+Result<int> RealEnvironment::runProcess(const ProcessSpec& spec) {
+  std::vector<char*> argv;
+  for (const auto& arg : spec.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  argv.push_back(nullptr);
+  std::vector<char*> envp;
+  for (const auto& entry : spec.env) envp.push_back(const_cast<char*>(entry.c_str()));
+  envp.push_back(nullptr);
+
+  std::cout.flush();
+  std::cerr.flush();
+  pid_t pid = 0;
+  int rc = ::posix_spawn(&pid, spec.path.c_str(), nullptr, nullptr, argv.data(), envp.data());
+  if (rc != 0) return Fail(std::string(std::strerror(rc)), Error::Kind::Io);
+  int status = 0;
+  while (::waitpid(pid, &status, 0) < 0) {
+    if (errno != EINTR) return Fail(std::string(std::strerror(errno)), Error::Kind::Io);
+  }
+  if (WIFEXITED(status)) return WEXITSTATUS(status);
+  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
+  return 1;
+}
+
+void RealEnvironment::exit(int status) {
+  std::cout.flush();
+  std::cerr.flush();
+  std::_Exit(status);
+}
+
+}  // namespace kit

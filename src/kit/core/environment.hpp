@@ -1,0 +1,87 @@
+// Every external effect of the process goes through one Environment: standard
+// streams, environment variables, terminal detection, the clock, sleeping,
+// starting programs, HTTP transports and exiting. main() builds the real one;
+// tests build a FakeEnvironment so nothing sleeps, prints or exits for real.
+#pragma once
+
+#include <chrono>
+#include <functional>
+#include <iosfwd>
+#include <memory>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "kit/core/result.hpp"
+
+namespace kit::rest {
+class Transport;
+struct TransportOptions;
+}  // namespace kit::rest
+
+namespace kit {
+
+// A program to start: the resolved path, the full argument vector (argv[0]
+// included) and the complete environment as NAME=value entries.
+struct ProcessSpec {
+  std::string path;
+  std::vector<std::string> argv;
+  std::vector<std::string> env;
+};
+
+using TransportFactory =
+    std::function<std::unique_ptr<rest::Transport>(const rest::TransportOptions&)>;
+
+enum class StdStream { In = 0, Out = 1, Err = 2 };
+
+class Environment {
+ public:
+  virtual ~Environment() = default;
+
+  virtual std::istream& in() = 0;
+  virtual std::ostream& out() = 0;
+  virtual std::ostream& err() = 0;
+  // File descriptor of standard input, for terminal mode changes.
+  virtual int inFd() const { return 0; }
+
+  // nullopt when the variable is not defined (defined-but-empty gives "").
+  virtual std::optional<std::string> getenv(std::string_view name) const = 0;
+  // Value of the variable, "" when undefined.
+  std::string env(std::string_view name) const { return getenv(name).value_or(""); }
+  // The whole environment as NAME=value entries, in the process's order.
+  virtual std::vector<std::string> environ() const = 0;
+
+  virtual bool isTerminal(StdStream stream) const = 0;
+
+  virtual std::chrono::system_clock::time_point now() const = 0;
+  virtual void sleep(std::chrono::milliseconds duration) = 0;
+
+  // Starts a program with inherited standard streams and waits for it;
+  // returns its exit status (128 + signal number when killed by a signal).
+  virtual Result<int> runProcess(const ProcessSpec& spec) = 0;
+
+  // Ends the process at once with the status, flushing the standard streams.
+  [[noreturn]] virtual void exit(int status) = 0;
+
+  // Creates HTTP transports; set by main() (libcurl) or by tests (fakes).
+  TransportFactory transports;
+};
+
+// The process's own streams, variables, clock and processes.
+class RealEnvironment : public Environment {
+ public:
+  RealEnvironment();
+  std::istream& in() override;
+  std::ostream& out() override;
+  std::ostream& err() override;
+  std::optional<std::string> getenv(std::string_view name) const override;
+  std::vector<std::string> environ() const override;
+  bool isTerminal(StdStream stream) const override;
+  std::chrono::system_clock::time_point now() const override;
+  void sleep(std::chrono::milliseconds duration) override;
+  Result<int> runProcess(const ProcessSpec& spec) override;
+  [[noreturn]] void exit(int status) override;
+};
+
+}  // namespace kit

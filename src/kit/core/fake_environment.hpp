@@ -1,0 +1,54 @@
+// Test double of Environment: string streams, a variable map, a virtual clock
+// that sleeping advances, recorded process starts and an exit that throws.
+#pragma once
+
+#include <map>
+#include <sstream>
+
+#include "kit/core/environment.hpp"
+
+namespace kit {
+
+struct ExitCalled {
+  int status;
+};
+
+class FakeEnvironment : public Environment {
+ public:
+  std::istringstream input;
+  std::ostringstream output;
+  std::ostringstream errors;
+  std::map<std::string, std::string, std::less<>> variables;
+  bool terminal[3] = {false, false, false};
+  std::chrono::system_clock::time_point clock{};
+  std::vector<std::chrono::milliseconds> sleeps;
+  std::vector<ProcessSpec> processes;
+  int processStatus = 0;
+
+  std::istream& in() override { return input; }
+  std::ostream& out() override { return output; }
+  std::ostream& err() override { return errors; }
+  std::optional<std::string> getenv(std::string_view name) const override {
+    auto it = variables.find(name);
+    if (it == variables.end()) return std::nullopt;
+    return it->second;
+  }
+  std::vector<std::string> environ() const override {
+    std::vector<std::string> entries;
+    for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
+    return entries;
+  }
+  bool isTerminal(StdStream stream) const override { return terminal[static_cast<int>(stream)]; }
+  std::chrono::system_clock::time_point now() const override { return clock; }
+  void sleep(std::chrono::milliseconds duration) override {
+    sleeps.push_back(duration);
+    clock += duration;
+  }
+  Result<int> runProcess(const ProcessSpec& spec) override {
+    processes.push_back(spec);
+    return processStatus;
+  }
+  [[noreturn]] void exit(int status) override { throw ExitCalled{status}; }
+};
+
+}  // namespace kit

@@ -1,0 +1,42 @@
+// Error values shared by every layer: a fallible function returns Result<T>.
+#pragma once
+
+#include <string>
+#include <utility>
+
+#include <tl/expected.hpp>
+
+namespace kit {
+
+// An error carries the exact user-facing message. `status` holds an HTTP status
+// where one applies; `kind` lets callers tell error families apart.
+struct Error {
+  enum class Kind { Generic, Usage, Config, Http, Transport, Decode, Io, Interrupted };
+
+  std::string message;
+  Kind kind = Kind::Generic;
+  int status = 0;
+
+  Error() = default;
+  explicit Error(std::string msg, Kind k = Kind::Generic, int st = 0)
+      : message(std::move(msg)), kind(k), status(st) {}
+};
+
+template <class T>
+using Result = tl::expected<T, Error>;
+using Status = tl::expected<void, Error>;
+
+inline tl::unexpected<Error> Fail(std::string message, Error::Kind kind = Error::Kind::Generic,
+                                  int status = 0) {
+  return tl::unexpected<Error>(Error(std::move(message), kind, status));
+}
+inline tl::unexpected<Error> Fail(Error error) { return tl::unexpected<Error>(std::move(error)); }
+
+}  // namespace kit
+
+// Early return of the error of a Result/Status expression.
+#define KIT_TRY(expr)                                                   \
+  do {                                                                  \
+    auto&& kit_try_result_ = (expr);                                    \
+    if (!kit_try_result_) return ::kit::Fail(kit_try_result_.error()); \
+  } while (0)
