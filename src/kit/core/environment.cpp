@@ -16,9 +16,15 @@ namespace kit {
 
 RealEnvironment::RealEnvironment() = default;
 
-std::istream& RealEnvironment::in() { return std::cin; }
-std::ostream& RealEnvironment::out() { return std::cout; }
-std::ostream& RealEnvironment::err() { return std::cerr; }
+std::istream& RealEnvironment::in() {
+  return std::cin;
+}
+std::ostream& RealEnvironment::out() {
+  return std::cout;
+}
+std::ostream& RealEnvironment::err() {
+  return std::cerr;
+}
 
 std::optional<std::string> RealEnvironment::getenv(std::string_view name) const {
   const char* value = ::getenv(std::string(name).c_str());

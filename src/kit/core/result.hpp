@@ -30,13 +30,15 @@ inline tl::unexpected<Error> Fail(std::string message, Error::Kind kind = Error:
                                   int status = 0) {
   return tl::unexpected<Error>(Error(std::move(message), kind, status));
 }
-inline tl::unexpected<Error> Fail(Error error) { return tl::unexpected<Error>(std::move(error)); }
+inline tl::unexpected<Error> Fail(Error error) {
+  return tl::unexpected<Error>(std::move(error));
+}
 
 }  // namespace kit
 
 // Early return of the error of a Result/Status expression.
-#define KIT_TRY(expr)                                                   \
-  do {                                                                  \
-    auto&& kit_try_result_ = (expr);                                    \
+#define KIT_TRY(expr)                                                  \
+  do {                                                                 \
+    auto&& kit_try_result_ = (expr);                                   \
     if (!kit_try_result_) return ::kit::Fail(kit_try_result_.error()); \
   } while (0)

@@ -1,0 +1,278 @@
+#include "kit/core/json_writer.hpp"
+
+#include <charconv>
+#include <cmath>
+#include <cstdint>
+
+namespace kit::json {
+namespace {
+
+constexpr std::uint64_t kRawSubtype = 0x52;
+
+void appendIndent(std::string& out, int indent, int depth) {
+  out.push_back('\n');
+  out.append(static_cast<std::size_t>(indent * depth), ' ');
+}
+
+// Length of the valid UTF-8 sequence starting at text[i], 0 when invalid.
+std::size_t utf8Length(std::string_view text, std::size_t i) {
+  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
+  unsigned char c = byte(i);
+  std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
+  if (length == 0 || c > 0xF4 || c == 0xC0 || c == 0xC1 || i + length > text.size()) return 0;
+  for (std::size_t k = 1; k < length; ++k) {
+    if ((byte(i + k) & 0xC0) != 0x80) return 0;
+  }
+  if (length == 3) {
+    unsigned char c1 = byte(i + 1);
+    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return 0;
+  }
+  if (length == 4) {
+    unsigned char c1 = byte(i + 1);
+    if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return 0;
+  }
+  return length;
+}
+
+void appendQuoted(std::string& out, std::string_view text) {
+  static constexpr char kHex[] = "0123456789abcdef";
+  out.push_back('"');
+  for (std::size_t i = 0; i < text.size();) {
+    unsigned char c = static_cast<unsigned char>(text[i]);
+    if (c < 0x80) {
+      switch (c) {
+        case '"':
+          out += "\\\"";
+          break;
+        case '\\':
+          out += "\\\\";
+          break;
+        case '\b':
+          out += "\\b";
+          break;
+        case '\f':
+          out += "\\f";
+          break;
+        case '\n':
+          out += "\\n";
+          break;
+        case '\r':
+          out += "\\r";
+          break;
+        case '\t':
+          out += "\\t";
+          break;
+        default:
+          if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+            out += "\\u00";
+            out.push_back(kHex[c >> 4]);
+            out.push_back(kHex[c & 0xF]);
+          } else {
+            out.push_back(static_cast<char>(c));
+          }
+      }
+      ++i;
+      continue;
+    }
+    std::size_t length = utf8Length(text, i);
+    if (length == 0) {
+      out += "\\ufffd";
+      ++i;
+      continue;
+    }
+    std::string_view sequence = text.substr(i, length);
+    if (sequence == "\xE2\x80\xA8") {
+      out += "\\u2028";
+    } else if (sequence == "\xE2\x80\xA9") {
+      out += "\\u2029";
+    } else {
+      out.append(sequence);
+    }
+    i += length;
+  }
+  out.push_back('"');
+}
+
+// Re-lays out JSON text: white space outside strings is dropped, structure is
+// indented like written values, literals are copied, and "<", ">", "&" inside
+// strings are escaped.
+void appendRaw(std::string& out, std::string_view text, int indent, int depth) {
+  bool needsIndentBeforeValue = false;  // after an opening bracket
+  for (std::size_t i = 0; i < text.size(); ++i) {
+    char c = text[i];
+    if (c == ' ' || c == '\t' || c == '\n' || c == '\r') continue;
+    if (needsIndentBeforeValue) {
+      needsIndentBeforeValue = false;
+      if (c == '}' || c == ']') {
+        --depth;
+        out.push_back(c);
+        continue;
+      }
+      appendIndent(out, indent, depth);
+    }
+    switch (c) {
+      case '{':
+      case '[':
+        out.push_back(c);
+        if (indent >= 0) {
+          ++depth;
+          needsIndentBeforeValue = true;
+        }
+        break;
+      case '}':
+      case ']':
+        if (indent >= 0) appendIndent(out, indent, --depth);
+        out.push_back(c);
+        break;
+      case ',':
+        out.push_back(',');
+        if (indent >= 0) appendIndent(out, indent, depth);
+        break;
+      case ':':
+        out.push_back(':');
+        if (indent >= 0) out.push_back(' ');
+        break;
+      case '"': {
+        out.push_back('"');
+        for (++i; i < text.size(); ++i) {
+          char s = text[i];
+          if (s == '\\' && i + 1 < text.size()) {
+            out.push_back(s);
+            out.push_back(text[++i]);
+          } else if (s == '"') {
+            break;
+          } else if (s == '<') {
+            out += "\\u003c";
+          } else if (s == '>') {
+            out += "\\u003e";
+          } else if (s == '&') {
+            out += "\\u0026";
+          } else {
+            out.push_back(s);
+          }
+        }
+        out.push_back('"');
+        break;
+      }
+      default:
+        out.push_back(c);
+    }
+  }
+}
+
+void appendValue(std::string& out, const Value& value, int indent, int depth) {
+  switch (value.type()) {
+    case Value::value_t::null:
+    case Value::value_t::discarded:
+      out += "null";
+      break;
+    case Value::value_t::boolean:
+      out += value.get<bool>() ? "true" : "false";
+      break;
+    case Value::value_t::number_integer:
+      out += std::to_string(value.get<std::int64_t>());
+      break;
+    case Value::value_t::number_unsigned:
+      out += std::to_string(value.get<std::uint64_t>());
+      break;
+    case Value::value_t::number_float:
+      out += FormatFloat(value.get<double>());
+      break;
+    case Value::value_t::string:
+      appendQuoted(out, value.get_ref<const std::string&>());
+      break;
+    case Value::value_t::binary:
+      if (IsRaw(value)) {
+        appendRaw(out, RawText(value), indent, depth);
+      } else {
+        out += "null";
+      }
+      break;
+    case Value::value_t::array: {
+      if (value.empty()) {
+        out += "[]";
+        break;
+      }
+      out.push_back('[');
+      bool first = true;
+      for (const auto& element : value) {
+        if (!first) out.push_back(',');
+        first = false;
+        if (indent >= 0) appendIndent(out, indent, depth + 1);
+        appendValue(out, element, indent, depth + 1);
+      }
+      if (indent >= 0) appendIndent(out, indent, depth);
+      out.push_back(']');
+      break;
+    }
+    case Value::value_t::object: {
+      if (value.empty()) {
+        out += "{}";
+        break;
+      }
+      out.push_back('{');
+      bool first = true;
+      for (const auto& [key, member] : value.items()) {
+        if (!first) out.push_back(',');
+        first = false;
+        if (indent >= 0) appendIndent(out, indent, depth + 1);
+        appendQuoted(out, key);
+        out += indent >= 0 ? ": " : ":";
+        appendValue(out, member, indent, depth + 1);
+      }
+      if (indent >= 0) appendIndent(out, indent, depth);
+      out.push_back('}');
+      break;
+    }
+  }
+}
+
+}  // namespace
+
+Value Raw(std::string_view jsonText) {
+  return Value::binary(Value::binary_t::container_type(jsonText.begin(), jsonText.end()),
+                       kRawSubtype);
+}
+
+bool IsRaw(const Value& value) {
+  return value.is_binary() && value.get_binary().has_subtype() &&
+         value.get_binary().subtype() == kRawSubtype;
+}
+
+std::string RawText(const Value& value) {
+  const auto& bytes = value.get_binary();
+  return std::string(bytes.begin(), bytes.end());
+}
+
+std::string Write(const Value& value, int indent) {
+  std::string out;
+  appendValue(out, value, indent, 0);
+  return out;
+}
+
+std::string Quote(std::string_view text) {
+  std::string out;
+  appendQuoted(out, text);
+  return out;
+}
+
+std::string FormatFloat(double value) {
+  if (std::isnan(value) || std::isinf(value)) return "null";
+  char buffer[64];
+  double magnitude = std::fabs(value);
+  bool exponent = magnitude != 0 && (magnitude < 1e-6 || magnitude >= 1e21);
+  auto [end, ec] =
+      std::to_chars(buffer, buffer + sizeof buffer, value,
+                    exponent ? std::chars_format::scientific : std::chars_format::fixed);
+  std::string text(buffer, ec == std::errc() ? end : buffer);
+  if (exponent) {
+    // e-07 becomes e-7, as the host tool writes it.
+    std::size_t n = text.size();
+    if (n >= 4 && text[n - 4] == 'e' && text[n - 3] == '-' && text[n - 2] == '0') {
+      text.erase(n - 2, 1);
+    }
+  }
+  return text;
+}
+
+}  // namespace kit::json

@@ -1,0 +1,32 @@
+// The JSON writer whose layout the host tool and its users expect: compact or
+// indented by a fixed number of spaces, members in the order they were inserted,
+// "<", ">" and "&" inside strings written as \u003c, \u003e and \u0026, floating
+// numbers in their shortest form (exponent form below 1e-6 and from 1e21 on).
+#pragma once
+
+#include <string>
+#include <string_view>
+
+#include <nlohmann/json.hpp>
+
+namespace kit::json {
+
+using Value = nlohmann::ordered_json;
+
+// A value that holds JSON text to be written as it stands (re-laid out, with
+// its number and string literals untouched). Built with Raw(), detected with IsRaw().
+Value Raw(std::string_view jsonText);
+bool IsRaw(const Value& value);
+std::string RawText(const Value& value);
+
+// indent < 0: compact. Otherwise one line per member or element, nested levels
+// indented by `indent` more spaces; empty objects and arrays stay {} and [].
+std::string Write(const Value& value, int indent = -1);
+
+// The quoted, escaped form of a string.
+std::string Quote(std::string_view text);
+
+// Shortest decimal form of a floating number, as written inside JSON.
+std::string FormatFloat(double value);
+
+}  // namespace kit::json
