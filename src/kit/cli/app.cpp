@@ -1,0 +1,217 @@
+#include "kit/cli/app.hpp"
+
+#include <algorithm>
+
+#include "kit/cli/quote.hpp"
+
+namespace kit::cli {
+
+namespace {
+
+constexpr std::string_view kHelpUsage = "Shows a list of commands or help for one command";
+
+// Characters, not bytes: every byte that does not continue a UTF-8 sequence.
+std::size_t displayLength(std::string_view text) {
+  return static_cast<std::size_t>(std::count_if(text.begin(), text.end(), [](char c) {
+    return (static_cast<unsigned char>(c) & 0xC0) != 0x80;
+  }));
+}
+
+std::string prefixedNames(const Flag& flag) {
+  std::string cell;
+  for (const auto& name : flag.Names()) {
+    if (!cell.empty()) cell += ", ";
+    cell += (name.size() == 1 ? "-" : "--") + name;
+    if (flag.TakesValue()) cell += " value";
+  }
+  return cell;
+}
+
+std::string trimSpace(std::string text) {
+  const auto first = text.find_first_not_of(" \t\n\r\v\f");
+  if (first == std::string::npos) return {};
+  const auto last = text.find_last_not_of(" \t\n\r\v\f");
+  return text.substr(first, last - first + 1);
+}
+
+enum class GlobalFlag { Help, Version, Unknown, BadSyntax };
+
+// A leading argument of the application: "-h"/"--help", "-v"/"--version".
+GlobalFlag classifyGlobal(const std::string& arg, std::string& name) {
+  std::string_view rest(arg);
+  rest.remove_prefix(arg[1] == '-' ? 2 : 1);
+  if (rest.empty() || rest[0] == '-' || rest[0] == '=') return GlobalFlag::BadSyntax;
+  name = std::string(rest.substr(0, rest.find('=')));
+  if (name == "help" || name == "h") return GlobalFlag::Help;
+  if (name == "version" || name == "v") return GlobalFlag::Version;
+  return GlobalFlag::Unknown;
+}
+
+}  // namespace
+
+FlagHelp DescribeFlag(const Flag& flag) {
+  std::string defaultText;
+  if (flag.kind == FlagKind::String && !flag.stringDefault.empty()) {
+    defaultText = " (default: " + Quote(flag.stringDefault) + ")";
+  } else if (flag.kind == FlagKind::Int) {
+    defaultText = " (default: " + std::to_string(flag.intDefault) + ")";
+  }
+  std::string usage = trimSpace(flag.usage + defaultText);
+  if (!flag.envVar.empty()) usage += " [%" + flag.envVar + "%]";
+  return {prefixedNames(flag), usage};
+}
+
+std::string AlignColumns(const std::vector<std::pair<std::string, std::string>>& rows) {
+  std::size_t width = 0;
+  for (const auto& row : rows) width = std::max(width, displayLength(row.first));
+  std::string text;
+  for (const auto& [cell, rest] : rows) {
+    text += cell;
+    text.append(width + 2 - displayLength(cell), ' ');
+    text += rest;
+    text += '\n';
+  }
+  return text;
+}
+
+std::string CommandHelp(const Command& command) {
+  std::string text = "NAME:\n   " + command.name + " - " + command.description + "\n\nUSAGE:\n   " +
+                     command.usage + "\n";
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const auto& flag : command.flags) {
+    if (flag.hidden) continue;
+    auto help = DescribeFlag(flag);
+    rows.emplace_back("   " + help.names, help.usage);
+  }
+  if (!rows.empty()) text += "\nOPTIONS:\n" + AlignColumns(rows);
+  text += "\n";
+  return text;
+}
+
+Command App::helpCommand(std::string_view programName) const {
+  Command help;
+  help.name = "help";
+  help.shortName = "h";
+  help.usage = std::string(programName) + " help [command]";
+  help.description = std::string(kHelpUsage);
+  return help;
+}
+
+const Command* App::Find(std::string_view name) const {
+  for (const auto& command : commands) {
+    if (command.HasName(name)) return &command;
+  }
+  return nullptr;
+}
+
+int App::ShowCommandHelp(std::ostream& out, std::ostream& err, std::string_view name) const {
+  if (const auto* command = Find(name)) {
+    out << CommandHelp(*command);
+    out.flush();
+    return kExitOk;
+  }
+  if (name == "help" || name == "h") {
+    out << CommandHelp(helpCommand(this->name));
+    out.flush();
+    return kExitOk;
+  }
+  err << "No help topic for '" << name << "'\n";
+  err.flush();
+  return kExitUnknownCommand;
+}
+
+std::string App::AppHelp(std::string_view programName) const {
+  std::string text = "NAME:\n   " + name + " - " + usage + "\n\nUSAGE:\n   " +
+                     std::string(programName) +
+                     " [global options] command [command options] [arguments...]\n\nVERSION:\n   " +
+                     version + "\n\nCOMMANDS:\n";
+  std::vector<std::pair<std::string, std::string>> rows;
+  for (const auto& command : commands) {
+    std::string names = command.name;
+    if (!command.shortName.empty()) names += ", " + command.shortName;
+    rows.emplace_back("   " + names, command.usage);
+  }
+  rows.emplace_back("   help, h", std::string(kHelpUsage));
+  text += AlignColumns(rows);
+  text += "\nGLOBAL OPTIONS:\n";
+  text += AlignColumns({{"   --help, -h", "show help"}, {"   --version, -v", "print the version"}});
+  return text;
+}
+
+int App::Run(Environment& env, const std::vector<std::string>& args) const {
+  auto& out = env.out();
+  const std::string programName = args.empty() ? name : args.front();
+  std::size_t next = args.empty() ? 0 : 1;
+
+  // Options of the application itself stand before the command name.
+  while (next < args.size() && args[next].size() >= 2 && args[next][0] == '-') {
+    const auto& arg = args[next];
+    if (arg == "--") {
+      ++next;
+      break;
+    }
+    std::string flagName;
+    switch (classifyGlobal(arg, flagName)) {
+      case GlobalFlag::Help:
+        out << AppHelp(programName);
+        out.flush();
+        return kExitOk;
+      case GlobalFlag::Version:
+        out << name << " version " << version << "\n";
+        out.flush();
+        return kExitOk;
+      case GlobalFlag::Unknown:
+        out << "Incorrect Usage: flag provided but not defined: -" << flagName << "\n\n"
+            << AppHelp(programName);
+        out.flush();
+        return kExitFailed;
+      case GlobalFlag::BadSyntax:
+        out << "Incorrect Usage: bad flag syntax: " << arg << "\n\n" << AppHelp(programName);
+        out.flush();
+        return kExitFailed;
+    }
+  }
+  if (next >= args.size()) {
+    out << AppHelp(programName);
+    out.flush();
+    return kExitOk;
+  }
+
+  const std::string& commandName = args[next];
+  const std::vector<std::string> rest(args.begin() + next + 1, args.end());
+  const Command* command = Find(commandName);
+  const bool isHelp = command == nullptr && (commandName == "help" || commandName == "h");
+  const Command help = helpCommand(programName);
+  if (isHelp) command = &help;
+  if (command == nullptr) {
+    env.err() << "No help topic for '" << commandName << "'\n";
+    env.err().flush();
+    return kExitUnknownCommand;
+  }
+
+  auto invocation = Parse(command->name, command->flags, rest, env);
+  if (!invocation) {
+    out << "Incorrect Usage: " << invocation.error().message << "\n\n" << CommandHelp(*command);
+    out.flush();
+    return kExitFailed;
+  }
+  if (invocation->HelpRequested()) {
+    out << CommandHelp(*command);
+    out.flush();
+    return kExitOk;
+  }
+  if (isHelp) {
+    if (invocation->NArg() == 0) {
+      out << AppHelp(programName);
+      out.flush();
+      return kExitOk;
+    }
+    return ShowCommandHelp(out, env.err(), invocation->Arg(0));
+  }
+  if (!command->action) return kExitOk;
+  const auto status = command->action(*invocation);
+  out.flush();
+  return status ? kExitOk : kExitFailed;
+}
+
+}  // namespace kit::cli
