@@ -37,10 +37,13 @@ std::string FillPlaceholders(std::string_view text, const Args& args) {
     if (close == std::string_view::npos) break;
     out.append(text.substr(pos, open - pos));
     const auto inner = trim(text.substr(open + 2, close - open - 2));
-    auto value = args.end();
-    if (inner.size() > 1 && inner[0] == '.' && isIdentifier(inner.substr(1))) {
-      value = args.find(std::string(inner.substr(1)));
+    if (inner.size() < 2 || inner[0] != '.' || !isIdentifier(inner.substr(1))) {
+      // Not a placeholder: keep the braces and look for one further on.
+      out += "{{";
+      pos = open + 2;
+      continue;
     }
+    const auto value = args.find(std::string(inner.substr(1)));
     if (value != args.end()) {
       out += value->second;
     } else {
