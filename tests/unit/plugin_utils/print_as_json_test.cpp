@@ -1,0 +1,44 @@
+#include "plugin/utils/print_as_json.hpp"
+
+#include <gtest/gtest.h>
+
+#include <sstream>
+
+namespace qst {
+namespace {
+
+std::string printed(const kit::json::Value& value) {
+  std::istringstream in;
+  std::ostringstream out;
+  auto ui = kit::terminal::NewUI(in, out);
+  PrintAsJSON(*ui, value);
+  return out.str();
+}
+
+TEST(PrintAsJSON, IndentsOneSpacePerLevelInDeclaredOrder) {
+  kit::json::Value task;
+  task["id"] = "crn:v1:<x>&y";
+  task["progress_percent"] = 100;
+  task["tags"] = kit::json::Value::array({"a", kit::json::Value::object()});
+  task["empty"] = kit::json::Value::array();
+  task["resource"] = nullptr;
+  EXPECT_EQ(printed(task),
+            "{\n"
+            " \"id\": \"crn:v1:\\u003cx\\u003e\\u0026y\",\n"
+            " \"progress_percent\": 100,\n"
+            " \"tags\": [\n"
+            "  \"a\",\n"
+            "  {}\n"
+            " ],\n"
+            " \"empty\": [],\n"
+            " \"resource\": null\n"
+            "}\n");
+}
+
+TEST(PrintAsJSON, EmptyAndAbsentLists) {
+  EXPECT_EQ(printed(kit::json::Value::array()), "[]\n");
+  EXPECT_EQ(printed(nullptr), "null\n");
+}
+
+}  // namespace
+}  // namespace qst
