@@ -1,0 +1,376 @@
+#include "kit/configuration/core_config.hpp"
+
+#include <algorithm>
+
+#include "kit/configuration/paths.hpp"
+#include "kit/configuration/store.hpp"
+
+namespace kit::configuration {
+namespace {
+
+CFConfigData cfDefaults(bool fileExists) {
+  CFConfigData data;
+  data.UAAOAuthClient = "cf";
+  data.UAAOAuthClientSecret = "";
+  if (!fileExists) {
+    data.PluginRepos = std::vector<PluginRepo>{
+        {std::string(kCFCommunityRepoName), std::string(kCFCommunityRepoURL)}};
+  }
+  return data;
+}
+
+}  // namespace
+
+std::string CloudNameOf(std::string_view regionID) {
+  if (regionID.empty()) return "";
+  std::vector<std::string_view> parts;
+  std::size_t start = 0;
+  while (true) {
+    std::size_t colon = regionID.find(':', start);
+    parts.push_back(
+        regionID.substr(start, colon == std::string_view::npos ? colon : colon - start));
+    if (colon == std::string_view::npos) break;
+    start = colon + 1;
+  }
+  if (parts.size() != 3) return "";
+  if (parts[0] != "norvale") return std::string(parts[0]);
+  if (parts[1] == "kx") return "stratos";
+  if (parts[1].starts_with("kz")) return "staging";
+  return "";
+}
+
+// --- CFConfig ---
+
+CFConfig::CFConfig(std::unique_ptr<Persistor> persistor, ErrorHandler onError) {
+  bool exists = persistor->Exists();
+  store_ = std::make_unique<detail::Store<CFConfigData>>(std::move(persistor), std::move(onError),
+                                                         cfDefaults(exists));
+}
+
+CFConfig::~CFConfig() = default;
+
+CFConfigData CFConfig::Data() const {
+  return store_->Read([](const CFConfigData& d) { return d; });
+}
+
+#define KIT_CF_READ(expression) \
+  return store_->Read([](const CFConfigData& d) { return expression; })
+
+std::string CFConfig::APIEndpoint() const {
+  KIT_CF_READ(d.Target);
+}
+std::string CFConfig::APIVersion() const {
+  KIT_CF_READ(d.APIVersion);
+}
+std::uint64_t CFConfig::AsyncTimeout() const {
+  KIT_CF_READ(d.AsyncTimeout);
+}
+std::string CFConfig::AuthenticationEndpoint() const {
+  KIT_CF_READ(d.AuthorizationEndpoint);
+}
+std::string CFConfig::ColorEnabled() const {
+  KIT_CF_READ(d.ColorEnabled);
+}
+OrganizationFields CFConfig::CurrentOrganization() const {
+  KIT_CF_READ(d.OrganizationFields);
+}
+SpaceFields CFConfig::CurrentSpace() const {
+  KIT_CF_READ(d.SpaceFields);
+}
+std::string CFConfig::DopplerEndpoint() const {
+  KIT_CF_READ(d.DopplerEndpoint);
+}
+bool CFConfig::HasAPIEndpoint() const {
+  KIT_CF_READ(!d.APIVersion.empty() && !d.Target.empty());
+}
+bool CFConfig::HasTargetedOrganization() const {
+  KIT_CF_READ(!d.OrganizationFields.GUID.empty() && !d.OrganizationFields.Name.empty());
+}
+bool CFConfig::HasTargetedSpace() const {
+  KIT_CF_READ(!d.SpaceFields.GUID.empty() && !d.SpaceFields.Name.empty());
+}
+bool CFConfig::IsLoggedIn() const {
+  KIT_CF_READ(!d.AccessToken.empty());
+}
+bool CFConfig::IsSSLDisabled() const {
+  KIT_CF_READ(d.SSLDisabled);
+}
+std::string CFConfig::Locale() const {
+  KIT_CF_READ(d.Locale);
+}
+std::string CFConfig::LoggregatorEndpoint() const {
+  KIT_CF_READ(d.LoggregatorEndpoint);
+}
+std::string CFConfig::MinCFCLIVersion() const {
+  KIT_CF_READ(d.MinCLIVersion);
+}
+std::string CFConfig::MinRecommendedCFCLIVersion() const {
+  KIT_CF_READ(d.MinRecommendedCLIVersion);
+}
+std::optional<std::vector<PluginRepo>> CFConfig::PluginRepos() const {
+  KIT_CF_READ(d.PluginRepos);
+}
+std::string CFConfig::RoutingAPIEndpoint() const {
+  KIT_CF_READ(d.RoutingAPIEndpoint);
+}
+std::string CFConfig::SSHOAuthClient() const {
+  KIT_CF_READ(d.SSHOAuthClient);
+}
+std::string CFConfig::Trace() const {
+  KIT_CF_READ(d.Trace);
+}
+std::string CFConfig::UAAEndpoint() const {
+  KIT_CF_READ(d.UaaEndpoint);
+}
+std::string CFConfig::UAAOAuthClient() const {
+  KIT_CF_READ(d.UAAOAuthClient);
+}
+std::string CFConfig::UAAOAuthClientSecret() const {
+  KIT_CF_READ(d.UAAOAuthClientSecret);
+}
+std::string CFConfig::UAARefreshToken() const {
+  KIT_CF_READ(d.RefreshToken);
+}
+std::string CFConfig::UAAToken() const {
+  KIT_CF_READ(d.AccessToken);
+}
+std::string CFConfig::UserEmail() const {
+  KIT_CF_READ(DecodeUAAToken(d.AccessToken).Email);
+}
+std::string CFConfig::UserGUID() const {
+  KIT_CF_READ(DecodeUAAToken(d.AccessToken).UserGUID);
+}
+std::string CFConfig::Username() const {
+  KIT_CF_READ(DecodeUAAToken(d.AccessToken).Username);
+}
+
+#undef KIT_CF_READ
+
+void CFConfig::SetUAAToken(std::string token) {
+  store_->UpdateMembers({{"AccessToken", token}}, [&](CFConfigData& d) { d.AccessToken = token; });
+}
+
+void CFConfig::SetUAARefreshToken(std::string refreshToken) {
+  store_->UpdateMembers({{"RefreshToken", refreshToken}},
+                        [&](CFConfigData& d) { d.RefreshToken = refreshToken; });
+}
+
+void CFConfig::SetUAATokens(std::string token, std::string refreshToken) {
+  store_->UpdateMembers({{"AccessToken", token}, {"RefreshToken", refreshToken}},
+                        [&](CFConfigData& d) {
+                          d.AccessToken = token;
+                          d.RefreshToken = refreshToken;
+                        });
+}
+
+void CFConfig::Update(const std::function<void(CFConfigData&)>& change) {
+  store_->UpdateRecord(change);
+}
+
+// --- ReadWriter ---
+
+ReadWriter::ReadWriter(std::unique_ptr<Persistor> cfPersistor,
+                       std::unique_ptr<Persistor> sxPersistor, ErrorHandler onError)
+    : sx_(std::make_unique<detail::Store<SXConfigData>>(
+          std::move(sxPersistor), onError, SXConfigData{},
+          [](SXConfigData& d) { d.SDKVersion = KitVersionText(); })),
+      cf_(std::make_unique<configuration::CFConfig>(std::move(cfPersistor), onError)) {}
+
+ReadWriter::~ReadWriter() = default;
+
+SXConfigData ReadWriter::Data() const {
+  return sx_->Read([](const SXConfigData& d) { return d; });
+}
+
+#define KIT_SX_READ(expression) return sx_->Read([&](const SXConfigData& d) { return expression; })
+
+std::string ReadWriter::APIEndpoint() const {
+  KIT_SX_READ(d.APIEndpoint);
+}
+bool ReadWriter::HasAPIEndpoint() const {
+  KIT_SX_READ(!d.APIEndpoint.empty());
+}
+std::string ReadWriter::ConsoleEndpoint() const {
+  KIT_SX_READ(d.ConsoleEndpoint);
+}
+std::string ReadWriter::CloudName() const {
+  KIT_SX_READ(CloudNameOf(d.RegionID));
+}
+std::string ReadWriter::CloudType() const {
+  KIT_SX_READ(d.RegionType);
+}
+Region ReadWriter::CurrentRegion() const {
+  KIT_SX_READ((Region{d.RegionID, d.Region, d.RegionType}));
+}
+bool ReadWriter::HasTargetedRegion() const {
+  KIT_SX_READ(!d.Region.empty());
+}
+std::string ReadWriter::IAMEndpoint() const {
+  KIT_SX_READ(d.IAMEndpoint);
+}
+std::string ReadWriter::IAMToken() const {
+  KIT_SX_READ(d.IAMToken);
+}
+std::string ReadWriter::IAMRefreshToken() const {
+  KIT_SX_READ(d.IAMRefreshToken);
+}
+IAMTokenInfo ReadWriter::IAMTokenInfo() const {
+  KIT_SX_READ(DecodeIAMToken(d.IAMToken));
+}
+std::string ReadWriter::IAMID() const {
+  KIT_SX_READ(DecodeIAMToken(d.IAMToken).IAMID);
+}
+std::string ReadWriter::UserEmail() const {
+  KIT_SX_READ(DecodeIAMToken(d.IAMToken).Email);
+}
+bool ReadWriter::IsLoggedIn() const {
+  KIT_SX_READ(!d.IAMToken.empty());
+}
+Account ReadWriter::CurrentAccount() const {
+  KIT_SX_READ(d.Account);
+}
+bool ReadWriter::HasTargetedAccount() const {
+  KIT_SX_READ(!d.Account.GUID.empty());
+}
+ResourceGroup ReadWriter::CurrentResourceGroup() const {
+  KIT_SX_READ(d.ResourceGroup);
+}
+bool ReadWriter::HasTargetedResourceGroup() const {
+  KIT_SX_READ(!d.ResourceGroup.GUID.empty() && !d.ResourceGroup.Name.empty());
+}
+std::optional<std::vector<PluginRepo>> ReadWriter::PluginRepos() const {
+  KIT_SX_READ(d.PluginRepos);
+}
+std::optional<PluginRepo> ReadWriter::FindPluginRepo(std::string_view name) const {
+  return sx_->Read([&](const SXConfigData& d) -> std::optional<PluginRepo> {
+    if (!d.PluginRepos) return std::nullopt;
+    for (const auto& repo : *d.PluginRepos) {
+      if (repo.Name == name) return repo;
+    }
+    return std::nullopt;
+  });
+}
+bool ReadWriter::IsSSLDisabled() const {
+  KIT_SX_READ(d.SSLDisabled);
+}
+std::int64_t ReadWriter::HTTPTimeout() const {
+  KIT_SX_READ(d.HTTPTimeout);
+}
+std::string ReadWriter::CLIInfoEndpoint() const {
+  KIT_SX_READ(d.CLIInfoEndpoint);
+}
+bool ReadWriter::CheckCLIVersionDisabled() const {
+  KIT_SX_READ(d.CheckCLIVersionDisabled);
+}
+bool ReadWriter::UsageStatsDisabled() const {
+  KIT_SX_READ(d.UsageStatsDisabled);
+}
+std::int64_t ReadWriter::UpdateCheckInterval() const {
+  KIT_SX_READ(d.UpdateCheckInterval);
+}
+std::int64_t ReadWriter::UpdateRetryCheckInterval() const {
+  KIT_SX_READ(d.UpdateRetryCheckInterval);
+}
+std::int64_t ReadWriter::UpdateNotificationInterval() const {
+  KIT_SX_READ(d.UpdateNotificationInterval);
+}
+std::string ReadWriter::Locale() const {
+  KIT_SX_READ(d.Locale);
+}
+std::string ReadWriter::Trace() const {
+  KIT_SX_READ(d.Trace);
+}
+std::string ReadWriter::ColorEnabled() const {
+  KIT_SX_READ(d.ColorEnabled);
+}
+std::string ReadWriter::SDKVersion() const {
+  KIT_SX_READ(d.SDKVersion);
+}
+
+#undef KIT_SX_READ
+
+CFConfig& ReadWriter::CFConfig() {
+  return *cf_;
+}
+
+void ReadWriter::SetIAMToken(std::string token) {
+  sx_->UpdateMembers({{"IAMToken", token}}, [&](SXConfigData& d) { d.IAMToken = token; });
+}
+
+void ReadWriter::SetIAMRefreshToken(std::string refreshToken) {
+  sx_->UpdateMembers({{"IAMRefreshToken", refreshToken}},
+                     [&](SXConfigData& d) { d.IAMRefreshToken = refreshToken; });
+}
+
+void ReadWriter::SetIAMTokens(std::string token, std::string refreshToken) {
+  sx_->UpdateMembers({{"IAMToken", token}, {"IAMRefreshToken", refreshToken}},
+                     [&](SXConfigData& d) {
+                       d.IAMToken = token;
+                       d.IAMRefreshToken = refreshToken;
+                     });
+}
+
+#define KIT_SX_SET(statement) sx_->UpdateRecord([&](SXConfigData& d) { statement; })
+
+void ReadWriter::SetAPIEndpoint(std::string endpoint) {
+  KIT_SX_SET(d.APIEndpoint = endpoint);
+}
+void ReadWriter::SetConsoleEndpoint(std::string endpoint) {
+  KIT_SX_SET(d.ConsoleEndpoint = endpoint);
+}
+void ReadWriter::SetRegion(const Region& region) {
+  KIT_SX_SET(d.RegionID = region.ID; d.Region = region.Name; d.RegionType = region.Type);
+}
+void ReadWriter::SetIAMEndpoint(std::string endpoint) {
+  KIT_SX_SET(d.IAMEndpoint = endpoint);
+}
+void ReadWriter::SetAccount(const Account& account) {
+  KIT_SX_SET(d.Account = account);
+}
+void ReadWriter::SetResourceGroup(const ResourceGroup& group) {
+  KIT_SX_SET(d.ResourceGroup = group);
+}
+void ReadWriter::SetSSLDisabled(bool disabled) {
+  KIT_SX_SET(d.SSLDisabled = disabled);
+}
+void ReadWriter::SetHTTPTimeout(std::int64_t seconds) {
+  KIT_SX_SET(d.HTTPTimeout = seconds);
+}
+void ReadWriter::SetLocale(std::string locale) {
+  KIT_SX_SET(d.Locale = locale);
+}
+void ReadWriter::SetTrace(std::string trace) {
+  KIT_SX_SET(d.Trace = trace);
+}
+void ReadWriter::SetColorEnabled(std::string enabled) {
+  KIT_SX_SET(d.ColorEnabled = enabled);
+}
+
+#undef KIT_SX_SET
+
+void ReadWriter::Update(const std::function<void(SXConfigData&)>& change) {
+  sx_->UpdateRecord(change);
+}
+
+// --- construction ---
+
+std::shared_ptr<ReadWriter> NewCoreConfig(const Environment& env, ErrorHandler onError) {
+  return NewCoreConfigFromPath(CFConfigFilePath(env), ConfigFilePath(env), std::move(onError));
+}
+
+std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& cfConfigPath,
+                                                  const std::string& sxConfigPath,
+                                                  ErrorHandler onError) {
+  return NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(cfConfigPath),
+                                    std::make_unique<DiskPersistor>(sxConfigPath),
+                                    std::move(onError));
+}
+
+std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(std::unique_ptr<Persistor> cfPersistor,
+                                                       std::unique_ptr<Persistor> sxPersistor,
+                                                       ErrorHandler onError) {
+  return std::make_shared<ReadWriter>(std::move(cfPersistor), std::move(sxPersistor),
+                                      std::move(onError));
+}
+
+}  // namespace kit::configuration

@@ -1,0 +1,76 @@
+#include "kit/configuration/persistor.hpp"
+
+#include <sys/stat.h>
+
+#include "kit/configuration/files.hpp"
+
+namespace kit::configuration {
+namespace {
+
+std::string directoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+}  // namespace
+
+bool DiskPersistor::Exists() const {
+  struct stat status {};
+  return ::stat(filePath_.c_str(), &status) == 0;
+}
+
+Status DiskPersistor::decode(DataInterface& data, std::string_view bytes) const {
+  auto decoded = data.Unmarshal(bytes);
+  if (!decoded) return Fail(filePath_ + ": " + decoded.error().message, Error::Kind::Decode);
+  return {};
+}
+
+Status DiskPersistor::Load(DataInterface& data) {
+  auto made = MakeDirectories(directoryOf(filePath_), 0700);
+  if (!made && IsPermissionError(made.error())) return made;
+  if (made) {
+    auto content = ReadFile(filePath_);
+    if (content) return decode(data, *content);
+    if (IsPermissionError(content.error())) return Fail(content.error());
+  }
+  // Create the file from the record, unless another process created it in
+  // the meantime: then that file is the one to load.
+  return Update(
+      [&](const std::optional<std::string>& current) -> Result<std::optional<std::string>> {
+        if (current) {
+          KIT_TRY(data.Unmarshal(*current));
+          return std::nullopt;
+        }
+        return data.Marshal();
+      });
+}
+
+Status DiskPersistor::Save(DataInterface& data) {
+  return Update([&](const std::optional<std::string>&) -> Result<std::optional<std::string>> {
+    return data.Marshal();
+  });
+}
+
+Status DiskPersistor::Update(const Change& change) {
+  KIT_TRY(MakeDirectories(directoryOf(filePath_), 0700));
+  auto lock = FileLock::Acquire(filePath_ + ".lock");
+  if (!lock) return Fail(lock.error());
+  std::optional<std::string> current;
+  if (auto content = ReadFile(filePath_); content) {
+    current = std::move(*content);
+  } else if (!IsNotFoundError(content.error())) {
+    return Fail(content.error());
+  }
+  auto next = change(current);
+  if (!next) {
+    if (next.error().kind == Error::Kind::Decode) {
+      return Fail(filePath_ + ": " + next.error().message, Error::Kind::Decode);
+    }
+    return Fail(next.error());
+  }
+  if (!*next) return {};
+  return WriteFileAtomic(filePath_, **next);
+}
+
+}  // namespace kit::configuration

@@ -1,0 +1,63 @@
+// One record in one file.
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "kit/core/result.hpp"
+
+namespace kit::configuration {
+
+// A record that can be written to and read from bytes. Unmarshal failures have
+// kind Error::Kind::Decode.
+class DataInterface {
+ public:
+  virtual ~DataInterface() = default;
+  virtual Result<std::string> Marshal() = 0;
+  virtual Status Unmarshal(std::string_view bytes) = 0;
+};
+
+class Persistor {
+ public:
+  // Receives the file's current bytes (nullopt when there is no file) and
+  // returns the bytes to write, or nullopt to leave the file as it is.
+  using Change =
+      std::function<Result<std::optional<std::string>>(const std::optional<std::string>& current)>;
+
+  virtual ~Persistor() = default;
+  // True when a status query of the file succeeds.
+  virtual bool Exists() const = 0;
+  // Fills `data` from the file. A file that cannot be read because of its
+  // permissions, or whose contents cannot be decoded, is left alone and the
+  // error returned (decode errors with kind Decode, naming the file). When the file cannot be
+  // read otherwise (above all, it does not exist), `data` is written to it.
+  virtual Status Load(DataInterface& data) = 0;
+  // Writes `data` over the file.
+  virtual Status Save(DataInterface& data) = 0;
+  // Read-modify-write under a lock shared with every other process that
+  // updates this file, so no update is lost between the read and the write.
+  // A Decode error returned by `change` comes back naming the file.
+  virtual Status Update(const Change& change) = 0;
+};
+
+// Keeps the record in `filePath`. Its directory is created (mode 0700) when
+// missing; writes replace the file atomically (mode 0600) while holding an
+// flock on `filePath` + ".lock".
+class DiskPersistor final : public Persistor {
+ public:
+  explicit DiskPersistor(std::string filePath) : filePath_(std::move(filePath)) {}
+  const std::string& FilePath() const { return filePath_; }
+
+  bool Exists() const override;
+  Status Load(DataInterface& data) override;
+  Status Save(DataInterface& data) override;
+  Status Update(const Change& change) override;
+
+ private:
+  Status decode(DataInterface& data, std::string_view bytes) const;
+  std::string filePath_;
+};
+
+}  // namespace kit::configuration

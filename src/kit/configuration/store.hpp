@@ -1,0 +1,132 @@
+// The machinery shared by the two configuration stores (used by
+// core_config.cpp only): a record loaded once on first use, read under a
+// shared lock, changed under an exclusive one, and written back through a
+// locked re-read of the file so that changes made by other processes survive.
+#pragma once
+
+#include <functional>
+#include <memory>
+#include <mutex>
+#include <optional>
+#include <shared_mutex>
+#include <string>
+#include <utility>
+#include <vector>
+
+#include "kit/configuration/persistor.hpp"
+#include "kit/configuration/records.hpp"
+
+namespace kit::configuration {
+
+using ErrorHandler = std::function<void(const Error&)>;
+
+namespace detail {
+
+template <class Data>
+class Store {
+ public:
+  using Change = std::function<void(Data&)>;
+  using Members = std::vector<std::pair<std::string, std::string>>;
+
+  // `stamp` runs before every whole-record save (not when the file is first created).
+  Store(std::unique_ptr<Persistor> persistor, ErrorHandler onError, Data defaults,
+        Change stamp = {})
+      : data_(defaults),
+        defaults_(std::move(defaults)),
+        persistor_(std::move(persistor)),
+        onError_(std::move(onError)),
+        stamp_(std::move(stamp)) {}
+
+  template <class F>
+  auto Read(F&& read) const {
+    std::shared_lock lock(mutex_);
+    ensureLoaded();
+    return read(static_cast<const Data&>(data_));
+  }
+
+  // Applies `change` to the newest record in the file and saves the whole record.
+  void UpdateRecord(const Change& change) {
+    std::unique_lock lock(mutex_);
+    ensureLoaded();
+    Data next = data_;
+    auto saved = persistor_->Update(
+        [&](const std::optional<std::string>& current) -> Result<std::optional<std::string>> {
+          if (current) {
+            Data fresh = defaults_;
+            KIT_TRY(fresh.Unmarshal(*current));
+            next = std::move(fresh);
+          }
+          change(next);
+          if (stamp_) stamp_(next);
+          auto bytes = next.Marshal();
+          if (!bytes) return Fail(bytes.error());
+          next.raw = next.ToJSON();
+          return std::optional<std::string>(std::move(*bytes));
+        });
+    if (saved) {
+      data_ = std::move(next);
+      return;
+    }
+    change(data_);
+    onError_(saved.error());
+  }
+
+  // Sets top-level string members: in the file as it is now (all its other
+  // members kept, names sorted at every depth) and, through `apply`, in the
+  // record. The file is re-read under its lock, so members that another
+  // process wrote since this one loaded the file are kept.
+  void UpdateMembers(const Members& members, const Change& apply) {
+    std::unique_lock lock(mutex_);
+    ensureLoaded();
+    Data next = data_;
+    auto saved = persistor_->Update(
+        [&](const std::optional<std::string>& current) -> Result<std::optional<std::string>> {
+          json::Value base;
+          if (current) {
+            Data fresh = defaults_;
+            KIT_TRY(fresh.Unmarshal(*current));
+            auto object = ParseObject(*current);
+            if (!object) return Fail(object.error());
+            base = std::move(*object);
+            next = std::move(fresh);
+          } else {
+            base = data_.ToJSON();
+          }
+          for (const auto& [name, value] : members) base[name] = value;
+          apply(next);
+          next.raw = base;
+          return std::optional<std::string>(json::Write(SortKeys(base), 2));
+        });
+    if (saved) {
+      data_ = std::move(next);
+      return;
+    }
+    // The process goes on with the new values even though the file could not take them.
+    apply(data_);
+    for (const auto& [name, value] : members) data_.raw[name] = value;
+    onError_(saved.error());
+  }
+
+ private:
+  // Loads the file once, whatever the outcome. Failures go to the error handler
+  // and leave the defaults in place; a file that cannot be decoded is not touched.
+  void ensureLoaded() const {
+    std::lock_guard guard(loadMutex_);
+    if (loaded_) return;
+    loaded_ = true;
+    auto loaded = persistor_->Load(data_);
+    if (!loaded) onError_(loaded.error());
+  }
+
+  mutable std::shared_mutex mutex_;
+  mutable std::mutex loadMutex_;
+  mutable bool loaded_ = false;
+  mutable Data data_;
+  const Data defaults_;
+  std::unique_ptr<Persistor> persistor_;
+  ErrorHandler onError_;
+  Change stamp_;
+};
+
+}  // namespace detail
+}  // namespace kit::configuration

@@ -1,0 +1,128 @@
+// The context every command receives: the host tool's state as the host
+// configuration store holds it, with the trace and colour settings overridable
+// from the environment, the Cloud Foundry side, the plug-in's directory and
+// its own configuration.
+//
+// The context keeps no copies: every answer reads the store at the moment of
+// the call, so a token written back by a refresh is seen at once.
+//
+// Token refreshes are free functions of kit/authentication taking the context:
+//   Result<std::string> kit::authentication::RefreshIAMToken(kit::PluginContext&);
+//   Result<std::string> kit::authentication::RefreshUAAToken(kit::PluginContext&);
+// They read what they need here (IAMEndpoint(), IAMRefreshToken(),
+// CF().AuthenticationEndpoint(), CF().HasAPIEndpoint(), CF().UAARefreshToken(),
+// Env() for IAM_ENDPOINT and the HTTP transports) and store both tokens of one
+// response in one locked write-back: Config().SetIAMTokens(token, refresh) or
+// CF().Config().SetUAATokens(token, refresh).
+#pragma once
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <string_view>
+
+#include "kit/configuration/core_config.hpp"
+#include "kit/context/plugin_config.hpp"
+#include "kit/core/environment.hpp"
+
+namespace kit {
+
+// The Cloud Foundry side of the context.
+class CFContext {
+ public:
+  explicit CFContext(configuration::CFConfig& config) : config_(config) {}
+
+  std::string APIEndpoint() const;  // "Target"
+  std::string APIVersion() const;
+  configuration::OrganizationFields CurrentOrganization() const;
+  configuration::SpaceFields CurrentSpace() const;
+  std::string DopplerEndpoint() const;
+  bool HasAPIEndpoint() const;  // "APIVersion" and "Target" both set
+  bool HasTargetedOrganization() const;
+  bool HasTargetedSpace() const;
+  bool IsLoggedIn() const;
+  std::string UAAEndpoint() const;
+  std::string UAARefreshToken() const;  // "RefreshToken"
+  std::string UAAToken() const;         // "AccessToken"
+  std::string UserEmail() const;
+  std::string UserGUID() const;
+  std::string Username() const;
+  std::string AuthenticationEndpoint() const;  // "AuthorizationEndpoint"
+
+  // The Cloud Foundry store, for writing refreshed tokens back.
+  configuration::CFConfig& Config() { return config_; }
+
+ private:
+  configuration::CFConfig& config_;
+};
+
+class PluginContext {
+ public:
+  // Reads no file. The plug-in configuration is `pluginPath`/config.json; a
+  // failure to load it stops the process with the failure's text (status 2).
+  PluginContext(Environment& env, std::shared_ptr<configuration::ReadWriter> config,
+                std::string pluginPath);
+  PluginContext(const PluginContext&) = delete;
+  PluginContext& operator=(const PluginContext&) = delete;
+
+  // The store's API endpoint when the stored "SDKVersion" is at least 0.1.1,
+  // otherwise the Cloud Foundry side's.
+  std::string APIEndpoint() const;
+  CFContext& CF() { return cf_; }
+  std::string CLIName() const;  // NORVALECLOUD_CLI / STRATOS_CLI
+  std::string CloudName() const;
+  std::string CloudType() const;
+  // The colour setting from the environment when not empty, else the stored one.
+  std::string ColorEnabled() const;
+  std::string CommandNamespace() const;  // NORVALECLOUD_PLUGIN_NAMESPACE / STRATOS_...
+  std::string ConsoleEndpoint() const;
+  configuration::Account CurrentAccount() const;
+  configuration::Region CurrentRegion() const;
+  configuration::ResourceGroup CurrentResourceGroup() const;
+  std::int64_t HTTPTimeout() const;  // seconds
+  bool HasAPIEndpoint() const;
+  bool HasTargetedAccount() const;
+  bool HasTargetedCF() const;
+  bool HasTargetedResourceGroup() const;
+  std::string IAMEndpoint() const;
+  std::string IAMRefreshToken() const;
+  std::string IAMToken() const;  // a complete Authorization header value
+  bool IsLoggedIn() const;
+  bool IsSSLDisabled() const;
+  std::string Locale() const;
+  kit::PluginConfig& PluginConfig() { return pluginConfig_; }
+  std::string PluginDirectory() const { return pluginPath_; }
+  // The trace setting from the environment when not empty, else the stored one.
+  std::string Trace() const;
+  std::string UserEmail() const;
+  bool VersionCheckEnabled() const;
+
+  Environment& Env() { return env_; }
+  // The host configuration store, for writing refreshed tokens back.
+  configuration::ReadWriter& Config() { return *config_; }
+
+ private:
+  Environment& env_;
+  std::shared_ptr<configuration::ReadWriter> config_;
+  CFContext cf_;
+  kit::PluginConfig pluginConfig_;
+  std::string pluginPath_;
+};
+
+// Compares dot-separated version texts position by position (missing or
+// non-numeric positions count as 0): negative, 0 or positive as a < b, a == b, a > b.
+int compareVersion(std::string_view a, std::string_view b);
+
+std::shared_ptr<PluginContext> createPluginContext(
+    Environment& env, std::string pluginPath, std::shared_ptr<configuration::ReadWriter> config);
+
+// The context of a command run for the plug-in `pluginName`: the host stores
+// over the files of ConfigDir, whose failures to load or save end the process
+// with "configuration error: " and the cause on standard error and status 2.
+// Reads no file.
+std::shared_ptr<PluginContext> InitPluginContext(Environment& env, std::string_view pluginName);
+
+// ConfigDir/plugins/qst/qstcerts. Reads no file.
+std::string DefaultCertRoot(const Environment& env);
+
+}  // namespace kit
