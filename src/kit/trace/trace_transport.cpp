@@ -1,0 +1,85 @@
+#include "kit/trace/trace_transport.hpp"
+
+#include <cstdio>
+
+#include "kit/i18n/i18n.hpp"
+#include "kit/rest/curl_transport.hpp"
+#include "kit/terminal/color.hpp"
+#include "kit/trace/dump.hpp"
+#include "kit/trace/printer.hpp"
+#include "kit/trace/sanitize.hpp"
+
+namespace kit::trace {
+namespace {
+
+std::string heading(std::string_view id) {
+  return terminal::ColorizeBold(i18n::T(id), terminal::HeaderColor);
+}
+
+class TraceLoggingTransport : public rest::Transport {
+ public:
+  TraceLoggingTransport(std::unique_ptr<rest::Transport> rt, const Environment& env)
+      : rt_(std::move(rt)), env_(env) {}
+
+  Result<rest::Response> RoundTrip(const rest::WireRequest& request) override {
+    auto start = env_.now();
+    dumpRequest(request, start);
+    auto response = rt_->RoundTrip(request);
+    if (response) dumpResponse(*response, start);
+    return response;
+  }
+
+ private:
+  void dumpRequest(const rest::WireRequest& request, std::chrono::system_clock::time_point start) {
+    auto printer = Logger();
+    if (printer->Discards()) return;
+    bool multipart =
+        request.header.Get("Content-Type").find("multipart/form-data") != std::string::npos;
+    auto dump = DumpRequest(request, !multipart);
+    if (!dump) {
+      printer->Print(i18n::T("An error occurred while dumping request:\n{{.Error}}\n",
+                             {{"Error", dump.error().message}}));
+      return;
+    }
+    printer->Print("\n" + heading("REQUEST:") + " [" + FormatTimestamp(start) + "]\n" +
+                   Sanitize(*dump) + "\n");
+    if (multipart) printer->Println("[MULTIPART/FORM-DATA CONTENT HIDDEN]");
+  }
+
+  void dumpResponse(const rest::Response& response, std::chrono::system_clock::time_point start) {
+    auto printer = Logger();
+    if (printer->Discards()) return;
+    auto arrival = env_.now();
+    std::string dump = DumpResponse(response);
+    double elapsed = std::chrono::duration<double, std::milli>(arrival - start).count();
+    char milliseconds[64];
+    std::snprintf(milliseconds, sizeof milliseconds, "%.0fms", elapsed);
+    printer->Print("\n" + heading("RESPONSE:") + " [" + FormatTimestamp(arrival) + "] " +
+                   heading("Elapsed:") + " " + milliseconds + "\n" + Sanitize(dump) + "\n");
+  }
+
+  std::unique_ptr<rest::Transport> rt_;
+  const Environment& env_;
+};
+
+}  // namespace
+
+std::unique_ptr<rest::Transport> NewTraceLoggingTransport(std::unique_ptr<rest::Transport> rt,
+                                                          const Environment& env) {
+  return std::make_unique<TraceLoggingTransport>(std::move(rt), env);
+}
+
+TransportFactory DefaultTransports(const Environment& env) {
+  return [&env](const rest::TransportOptions& options) {
+    rest::TransportOptions withTrust = rest::WithTrustStoreFromEnvironment(options, env);
+    rest::ExchangeWrapper wrap;
+    if (withTrust.trace) {
+      wrap = [&env](std::unique_ptr<rest::Transport> exchange) {
+        return NewTraceLoggingTransport(std::move(exchange), env);
+      };
+    }
+    return rest::NewCurlTransport(withTrust, wrap);
+  };
+}
+
+}  // namespace kit::trace
