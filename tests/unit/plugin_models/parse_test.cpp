@@ -1,0 +1,54 @@
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "plugin/models/parse.hpp"
+
+namespace {
+
+using kit::json::Write;
+using qst::models::ParseJSON;
+
+TEST(ParseJSON, RepeatedNamesKeepTheFirstPlaceAndTheLastValue) {
+  auto small = ParseJSON(R"({"a":1,"b":2,"a":3})");
+  ASSERT_TRUE(small.has_value());
+  EXPECT_EQ(Write(*small), R"({"a":3,"b":2})");
+
+  // Large objects take the hashed path.
+  std::string text = "{";
+  for (int i = 0; i < 40; ++i) text += "\"k" + std::to_string(i) + "\":" + std::to_string(i) + ",";
+  text += "\"k0\":\"last\"}";
+  auto large = ParseJSON(text);
+  ASSERT_TRUE(large.has_value());
+  EXPECT_EQ(large->size(), 40u);
+  EXPECT_EQ(large->begin().key(), "k0");
+  EXPECT_EQ((*large)["k0"], "last");
+}
+
+TEST(ParseJSON, RejectsMalformedAndHostileInputWithoutCrashing) {
+  const std::string deep(100000, '[');
+  const std::string tooDeep = std::string(1001, '[') + std::string(1001, ']');
+  const std::string deepEnough = std::string(1000, '[') + std::string(1000, ']');
+  struct Case {
+    std::string text;
+    const char* contains;
+  } cases[] = {
+      {"", "invalid JSON: "},
+      {"not json", "invalid JSON: "},
+      {R"({"a":1} x)", "invalid JSON: "},
+      {"\"\xff\"", "invalid JSON: "},
+      {"1e400", "invalid JSON: "},
+      {"{\"a\":\"" + std::string(100000, 'x'), "invalid JSON: "},
+      {deep, "nested deeper than 1000 levels"},
+      {tooDeep, "nested deeper than 1000 levels"},
+  };
+  for (const auto& c : cases) {
+    auto value = ParseJSON(c.text);
+    ASSERT_FALSE(value.has_value()) << c.text.substr(0, 40);
+    EXPECT_NE(value.error().message.find(c.contains), std::string::npos) << value.error().message;
+    EXPECT_LE(value.error().message.size(), 300u);
+  }
+  EXPECT_TRUE(ParseJSON(deepEnough).has_value());
+}
+
+}  // namespace
