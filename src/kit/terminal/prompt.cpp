@@ -40,17 +40,18 @@ std::string toLower(std::string_view text) {
   return lowered;
 }
 
-// Decimal integer with an optional sign ("+" is accepted, "-" only for signed
-// kinds), the whole text, within the range of T.
+// Decimal integer, the whole text, within the range of T; signed kinds take an
+// optional "+" or "-" sign, unsigned kinds none.
 template <class T>
 bool parseInteger(std::string_view text, T& value) {
-  if (!text.empty() && text.front() == '+') {
-    text.remove_prefix(1);
-    if (!text.empty() && (text.front() == '+' || text.front() == '-')) return false;
-  }
   if (text.empty()) return false;
-  if constexpr (std::is_unsigned_v<T>) {
-    if (text.front() == '-') return false;
+  if constexpr (std::is_signed_v<T>) {
+    if (text.front() == '+') {
+      text.remove_prefix(1);
+      if (text.empty() || text.front() == '-') return false;
+    }
+  } else {
+    if (text.front() == '+' || text.front() == '-') return false;
   }
   const auto [end, error] = std::from_chars(text.data(), text.data() + text.size(), value, 10);
   return error == std::errc() && end == text.data() + text.size();

@@ -118,7 +118,7 @@ TEST(Prompt, ConvertsAnswersByDestinationKind) {
   EXPECT_EQ(big, INT64_MIN);
 
   std::uint64_t unsignedValue = 0;
-  Scripted unsignedInput("+18446744073709551615\n");
+  Scripted unsignedInput("18446744073709551615\n");
   ASSERT_TRUE(unsignedInput.ui.Prompt("N", options(true)).Resolve(&unsignedValue));
   EXPECT_EQ(unsignedValue, UINT64_MAX);
 
@@ -143,6 +143,8 @@ TEST(Prompt, BadAnswersSayWhyAndAskAgain) {
   const std::vector<Case> cases = {
       {"abc\n1\n", &number, "Q> abc\nPlease enter a valid number.\nQ> 1\n"},
       {"-1\n1\n", &small, "Q> -1\nPlease enter a valid number.\nQ> 1\n"},
+      {"+1\n1\n", &small, "Q> +1\nPlease enter a valid number.\nQ> 1\n"},
+      {"+-1\n+1\n", &number, "Q> +-1\nPlease enter a valid number.\nQ> +1\n"},
       {"4294967296\n1\n", &small, "Q> 4294967296\nPlease enter a valid number.\nQ> 1\n"},
       {"9223372036854775808\n1\n", &wide,
        "Q> 9223372036854775808\nPlease enter a valid number.\nQ> 1\n"},
