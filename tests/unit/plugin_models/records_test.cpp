@@ -123,12 +123,12 @@ TEST(Records, ErrorPathsReachIntoListsAndMaps) {
 
 TEST(Records, DatabaseSectionsCarryTheURIPartAtTheirOwnLevel) {
   auto postgres = decode<models::PostgresConnection>(
-      R"({"composed":["postgres://u@h:5432/db"],"hosts":[{"hostname":"h","port":5432}],"database":"ibmclouddb"})");
+      R"({"composed":["postgres://u@h:5432/db"],"hosts":[{"hostname":"h","port":5432}],"database":"maindb"})");
   ASSERT_TRUE(postgres.URIConnection.has_value());
   EXPECT_EQ(postgres.URIConnection->Composed, std::vector<std::string>{"postgres://u@h:5432/db"});
   ASSERT_EQ(postgres.URIConnection->Hosts.size(), 1u);
   EXPECT_EQ(postgres.URIConnection->Hosts[0].Port, 5432);
-  EXPECT_EQ(postgres.Database, "ibmclouddb");
+  EXPECT_EQ(postgres.Database, "maindb");
 
   auto onlyDatabase = decode<models::PostgresConnection>(R"({"database":"db"})");
   EXPECT_FALSE(onlyDatabase.URIConnection.has_value());
@@ -235,7 +235,7 @@ TEST(Records, ConfigurationSettingsAreWrittenInByteOrderWithTheirWrittenForm) {
 TEST(Records, ResourceRoundTripsEveryMemberInOrder) {
   const char* text =
       R"({"account_id":"acc","create_time":1551694272,"created_at":"2019-03-04T10:11:12.123Z",)"
-      R"("crn":"crn:v1:bluemix:public:databases-for-postgresql:us-south:a/acc:inst::",)"
+      R"("crn":"crn:v1:norvale:public:quillstone-postgresql:us-south:a/acc:inst::",)"
       R"("dashboard_url":"/dash","deleted_at":"","guid":"g","id":"i",)"
       R"("last_operation":{"type":"create","state":"succeeded","description":"done",)"
       R"("updated_at":"2019-03-04"},"name":"pg","plan_history":[{"resource_plan_id":"p",)"
