@@ -1,0 +1,44 @@
+// The process entry of a plug-in: the host tool starts the plug-in's program
+// once per request, either for its metadata (the single argument
+// "SendMetadata") or for a command run (every other argument list).
+#pragma once
+
+#include <string>
+#include <vector>
+
+#include "kit/core/environment.hpp"
+#include "kit/plugin/metadata.hpp"
+
+namespace kit {
+
+class PluginContext;
+
+class Plugin {
+ public:
+  virtual ~Plugin() = default;
+  // No side effects; may be called more than once.
+  virtual PluginMetadata GetMetadata() = 0;
+  // Serves a command run and reports every failure itself; returns the exit
+  // status of the process (0 success or help, 1 failed command, 3 unknown
+  // command).
+  virtual int Run(PluginContext& context, const std::vector<std::string>& args) = 0;
+};
+
+// Whether `args` (without the program path) is a metadata request: exactly
+// one argument, "SendMetadata".
+bool IsMetadataRequest(const std::vector<std::string>& args);
+
+// The plug-in's metadata with the kit's version stamped in, as compact JSON.
+std::string MetadataDocument(Plugin& plugin);
+
+// Drops the program path and serves the request; returns the exit status.
+int Start(Plugin& plugin, Environment& env, int argc, const char* const* argv);
+
+// A metadata request writes MetadataDocument in one write, with no line break,
+// and touches no file. A command run builds the context for the plug-in's
+// name, loads the host configuration (a configuration error ends the process
+// with status 2), installs the kit's translation for the configured locale and
+// hands the run to the plug-in.
+int StartWithArgs(Plugin& plugin, Environment& env, const std::vector<std::string>& args);
+
+}  // namespace kit

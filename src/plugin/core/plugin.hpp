@@ -1,0 +1,67 @@
+// The plug-in object: its metadata for the host tool and the dispatch of a
+// command run to one of the commands of the command table.
+#pragma once
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "kit/cli/app.hpp"
+#include "kit/cli/flag.hpp"
+#include "kit/core/environment.hpp"
+#include "kit/plugin/metadata.hpp"
+#include "kit/plugin/plugin.hpp"
+#include "plugin/core/command.hpp"
+
+namespace kit::terminal {
+class UI;
+}
+
+namespace qst {
+
+inline constexpr kit::VersionType kPluginVersion{0, 5, 10};
+
+class QSTPlugin : public kit::Plugin {
+ public:
+  // `commandTable` lists the factories of the commands in table order.
+  QSTPlugin(kit::Environment& env, std::vector<CommandFactory> commandTable,
+            CommandDefaults defaults);
+  ~QSTPlugin() override;
+
+  kit::PluginMetadata GetMetadata() override;
+
+  // Sets up the run's services from the context (plug-in catalogue, trace
+  // logger, colour, terminal), then Dispatch.
+  int Run(kit::PluginContext& context, const std::vector<std::string>& args) override;
+
+  // Registers a fresh set of commands with the parser and runs it over "qst"
+  // followed by `args`. Returns 0 on success or help, 1 when the command or
+  // its command line failed, 3 for an unknown command.
+  int Dispatch(kit::PluginContext& context, kit::terminal::UI& ui,
+               const std::vector<std::string>& args);
+
+  // A new set of empty command objects, in table order.
+  std::vector<std::unique_ptr<Command>> getCommands() const;
+
+ private:
+  kit::Environment& env_;
+  std::vector<CommandFactory> commandTable_;
+  CommandDefaults defaults_;
+  std::unique_ptr<kit::terminal::UI> ui;
+};
+
+// The host's flag records: the whole name string, the usage text, HasValue and
+// Hidden always false.
+std::vector<kit::Flag> convertToPluginFlags(const std::vector<kit::cli::Flag>& flags);
+
+// What the action of a command does once the parser has selected it: Setup,
+// Run, and on error "FAILED" with the message (followed by the command's help
+// for "Incorrect usage." messages). The error is returned so the run can end
+// with status 1.
+kit::Status RunCommand(Command& command, kit::terminal::UI& ui, kit::PluginContext& context,
+                       const kit::cli::Invocation& invocation);
+
+// The parser's command for a command's row (without its action).
+kit::cli::Command ToParserCommand(const Metadata& metadata);
+
+}  // namespace qst
