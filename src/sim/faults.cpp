@@ -1,0 +1,126 @@
+#include "sim/faults.hpp"
+
+#include <variant>
+
+#include "sim/util.hpp"
+
+namespace sim {
+
+namespace {
+
+const char* ActionName(FaultAction a) {
+  switch (a) {
+    case FaultAction::Status:
+      return "status";
+    case FaultAction::Malformed:
+      return "malformed";
+    case FaultAction::Truncate:
+      return "truncate";
+    case FaultAction::Close:
+      return "close";
+    case FaultAction::HugeBody:
+      return "huge-body";
+    case FaultAction::RedirectLoop:
+      return "redirect-loop";
+    case FaultAction::NoLocation303:
+      return "no-location-303";
+    case FaultAction::None:
+      break;
+  }
+  return "delay";
+}
+
+}  // namespace
+
+Json Fault::ToJson() const {
+  Json j{{"id", id},
+         {"route", route},
+         {"method", method},
+         {"count", remaining},
+         {"action", ActionName(action)}};
+  if (status) j["status"] = status;
+  if (body) j["body"] = *body;
+  if (delayMs) j["delay-ms"] = delayMs;
+  if (action == FaultAction::HugeBody) j["bytes"] = hugeBytes;
+  return j;
+}
+
+std::variant<Fault, std::string> FaultTable::Add(const Json& spec) {
+  if (!spec.is_object()) return std::string("a fault is a JSON object");
+  Fault f;
+  try {
+    if (spec.contains("route")) {
+      f.route = spec.at("route").get<std::string>();
+    } else if (spec.contains("route-prefix")) {
+      f.route = spec.at("route-prefix").get<std::string>();
+    }
+    if (f.route.empty() || f.route.front() != '/')
+      return std::string("\"route\" must be a path prefix starting with /");
+    if (spec.contains("method")) f.method = spec.at("method").get<std::string>();
+    f.remaining = spec.value("count", 1);
+    if (f.remaining < 1) return std::string("\"count\" must be at least 1");
+    f.delayMs = spec.value("delay-ms", 0);
+    if (f.delayMs < 0) return std::string("\"delay-ms\" must not be negative");
+    if (spec.contains("body")) f.body = spec.at("body").get<std::string>();
+    int actions = 0;
+    auto flag = [&](const char* key, FaultAction action) {
+      if (spec.contains(key) && spec.at(key).get<bool>()) {
+        f.action = action;
+        ++actions;
+      }
+    };
+    flag("malformed", FaultAction::Malformed);
+    flag("truncate", FaultAction::Truncate);
+    flag("close", FaultAction::Close);
+    flag("huge-body", FaultAction::HugeBody);
+    flag("redirect-loop", FaultAction::RedirectLoop);
+    flag("no-location-303", FaultAction::NoLocation303);
+    if (spec.contains("status")) {
+      f.status = spec.at("status").get<int>();
+      if (f.status < 100 || f.status > 599) return std::string("\"status\" must be 100..599");
+      if (f.action == FaultAction::None) {
+        f.action = FaultAction::Status;
+        ++actions;
+      }
+    }
+    if (spec.contains("bytes")) f.hugeBytes = spec.at("bytes").get<std::size_t>();
+    if (actions > 1) return std::string("name one action per fault");
+    if (actions == 0 && f.delayMs == 0)
+      return std::string(
+          "name an action: status, malformed, truncate, close, huge-body, redirect-loop, "
+          "no-location-303 or delay-ms");
+  } catch (const nlohmann::json::exception& e) {
+    return std::string("bad fault description: ") + e.what();
+  }
+  std::lock_guard lock(mu_);
+  f.id = nextId_++;
+  faults_.push_back(f);
+  return f;
+}
+
+std::optional<Fault> FaultTable::Take(const Call& call) {
+  std::lock_guard lock(mu_);
+  if (faults_.empty()) return std::nullopt;
+  std::string decoded;
+  for (const auto& s : call.segments) decoded += "/" + s;
+  for (auto it = faults_.begin(); it != faults_.end(); ++it) {
+    if (!it->method.empty() && !EqualsIgnoreCase(it->method, call.method)) continue;
+    if (call.rawPath.rfind(it->route, 0) != 0 && decoded.rfind(it->route, 0) != 0) continue;
+    Fault taken = *it;
+    if (--it->remaining == 0) faults_.erase(it);
+    return taken;
+  }
+  return std::nullopt;
+}
+
+std::vector<Fault> FaultTable::List() const {
+  std::lock_guard lock(mu_);
+  return faults_;
+}
+
+void FaultTable::Clear() {
+  std::lock_guard lock(mu_);
+  faults_.clear();
+}
+
+}  // namespace sim
