@@ -45,22 +45,61 @@ kit::Result<T> DecodeJSON(std::string_view text) {
 
 // The record types Decode and Encode are available for (instantiated in the
 // library; anything else fails to link).
-#define QST_MODELS_FOR_EACH_RECORD(X)                                                             \
-  X(Deployment)                                                                                   \
-  X(DeploymentWrapper) X(Task) X(TaskWrapper) X(Tasks) X(TaskErrorWrapper) X(Backup)              \
-      X(BackupWrapper) X(Backups) X(Host) X(Authentication) X(Certificate) X(URIConnection)       \
-          X(PostgresConnection) X(RedissConnection) X(MongoConnection) X(AMQPSConnection)         \
-              X(UnknownConnection) X(CLIConnection) X(Connection) X(ConnectionWrapper)            \
-                  X(MemoryGroup) X(CPUGroup) X(DiskGroup) X(Group) X(Groups) X(MemoryGroupSet)    \
-                      X(CPUGroupSet) X(DiskGroupSet) X(GroupSet) X(SetGroup) X(Version)           \
-                          X(Deployable) X(Deployables) X(User) X(UserWrapper)                     \
-                              X(UserTemplateValues) X(WhitelistIPAddress)                         \
-                                  X(WhitelistIPAddressWrapper) X(WhitelistIPAddressListWrapper)   \
-                                      X(ConfigurationSettings) X(LastOperation) X(PlanHistory)    \
-                                          X(Resource) X(ResourcesResponse) X(InventoryError)      \
-                                              X(List<Task>) X(List<Backup>) X(List<Group>)        \
-                                                  X(List<Deployable>) X(List<WhitelistIPAddress>) \
-                                                      X(List<Resource>)
+// clang-format off
+#define QST_MODELS_FOR_EACH_RECORD(X) \
+  X(Deployment) \
+  X(DeploymentWrapper) \
+  X(Task) \
+  X(TaskWrapper) \
+  X(Tasks) \
+  X(TaskErrorWrapper) \
+  X(Backup) \
+  X(BackupWrapper) \
+  X(Backups) \
+  X(Host) \
+  X(Authentication) \
+  X(Certificate) \
+  X(URIConnection) \
+  X(PostgresConnection) \
+  X(RedissConnection) \
+  X(MongoConnection) \
+  X(AMQPSConnection) \
+  X(UnknownConnection) \
+  X(CLIConnection) \
+  X(Connection) \
+  X(ConnectionWrapper) \
+  X(MemoryGroup) \
+  X(CPUGroup) \
+  X(DiskGroup) \
+  X(Group) \
+  X(Groups) \
+  X(MemoryGroupSet) \
+  X(CPUGroupSet) \
+  X(DiskGroupSet) \
+  X(GroupSet) \
+  X(SetGroup) \
+  X(Version) \
+  X(Deployable) \
+  X(Deployables) \
+  X(User) \
+  X(UserWrapper) \
+  X(UserTemplateValues) \
+  X(WhitelistIPAddress) \
+  X(WhitelistIPAddressWrapper) \
+  X(WhitelistIPAddressListWrapper) \
+  X(ConfigurationSettings) \
+  X(LastOperation) \
+  X(PlanHistory) \
+  X(Resource) \
+  X(ResourcesResponse) \
+  X(InventoryError) \
+  X(List<Task>) \
+  X(List<Backup>) \
+  X(List<Group>) \
+  X(List<Deployable>) \
+  X(List<WhitelistIPAddress>) \
+  X(List<Resource>)
+// clang-format on
 
 #define QST_MODELS_DECLARE_CODEC(T)                                   \
   extern template kit::Status Decode<T>(const kit::json::Value&, T&); \
