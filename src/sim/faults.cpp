@@ -81,6 +81,8 @@ std::variant<Fault, std::string> FaultTable::Add(const Json& spec) {
       if (f.action == FaultAction::None) {
         f.action = FaultAction::Status;
         ++actions;
+      } else if (f.action != FaultAction::HugeBody && f.action != FaultAction::RedirectLoop) {
+        return std::string("\"status\" goes with huge-body or redirect-loop only");
       }
     }
     if (spec.contains("bytes")) f.hugeBytes = spec.at("bytes").get<std::size_t>();
