@@ -1,10 +1,15 @@
 // deployables-groups-show: show default deployable group settings for a specified database type.
 #include <memory>
 
+#include "kit/terminal/ui.hpp"
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
+#include "plugin/commands/group_table.hpp"
+#include "plugin/commands/steps.hpp"
 #include "plugin/core/arguments.hpp"
 #include "plugin/core/command.hpp"
+#include "plugin/models/codec.hpp"
+#include "plugin/utils/print_as_json.hpp"
 
 namespace qst::commands {
 
@@ -23,7 +28,22 @@ class DeployablesGroupsShow : public CommandBase {
 
   kit::Status Run(const kit::cli::Invocation& invocation) override {
     KIT_TRY(RequireExactly(invocation, 1, usage::kNeedDatabaseType));
-    return kit::Fail("not implemented yet");
+    const bool json = invocation.Bool("json");
+    auto client = ClientForRegion(*plugin_);
+    if (!client) return kit::Fail(client.error());
+    auto groups = client->DeployablesGroups(invocation.Arg(0));
+    if (!groups) {
+      auto reported = ReportPrinted(*plugin_, groups.error());
+      ui_->Failed("");
+      return reported;
+    }
+    if (json) {
+      PrintAsJSON(*ui_, models::Encode(models::Groups{*groups}));
+      return {};
+    }
+    PrintGroupTable(*ui_, *groups, kDefaultsGroupLabel);
+    ui_->Ok();
+    return {};
   }
 };
 

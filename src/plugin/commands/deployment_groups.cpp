@@ -3,14 +3,18 @@
 
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
+#include "plugin/commands/group_table.hpp"
+#include "plugin/commands/steps.hpp"
 #include "plugin/core/arguments.hpp"
 #include "plugin/core/command.hpp"
+#include "plugin/models/codec.hpp"
+#include "plugin/utils/print_as_json.hpp"
 
 namespace qst::commands {
 
 namespace {
 
-class DeploymentGroups : public CommandBase {
+class DeploymentGroups : public DeploymentCommand {
  public:
   qst::Metadata Metadata() const override {
     return {
@@ -24,7 +28,17 @@ class DeploymentGroups : public CommandBase {
 
   kit::Status Run(const kit::cli::Invocation& invocation) override {
     KIT_TRY(RequireExactly(invocation, 1, usage::kNeedInstance));
-    return kit::Fail("not implemented yet");
+    const bool json = invocation.Bool("json");
+    auto target = LookupDeployment(*invClient_, *plugin_, invocation.Arg(0));
+    if (!target) return kit::Fail(target.error());
+    auto groups = target->client.DeploymentGroups(target->resource.CRN);
+    if (!groups) return ReportPrinted(*plugin_, groups.error());
+    if (json) {
+      PrintAsJSON(*ui_, models::Encode(models::Groups{*groups}));
+      return {};
+    }
+    PrintGroupTable(*ui_, *groups, kGroupLabel);
+    return {};
   }
 };
 

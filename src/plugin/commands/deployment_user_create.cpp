@@ -1,8 +1,11 @@
 // deployment-user-create: create a database level user for a specified deployment.
 #include <memory>
+#include <string_view>
 
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
+#include "plugin/commands/password_prompts.hpp"
+#include "plugin/commands/steps.hpp"
 #include "plugin/core/arguments.hpp"
 #include "plugin/core/command.hpp"
 
@@ -10,7 +13,7 @@ namespace qst::commands {
 
 namespace {
 
-class DeploymentUserCreate : public CommandBase {
+class DeploymentUserCreate : public DeploymentCommand {
  public:
   qst::Metadata Metadata() const override {
     return {
@@ -24,8 +27,11 @@ class DeploymentUserCreate : public CommandBase {
   }
 
   kit::Status Run(const kit::cli::Invocation& invocation) override {
-    KIT_TRY(RequireOneOf(invocation, {2, 3}, usage::kNeedInstanceAndUser));
-    return kit::Fail("not implemented yet");
+    return RunUserPasswordCommand(
+        invocation, *ui_, *plugin_, *invClient_,
+        [](const api::QuillstoneClient& client, std::string_view deployment, std::string_view user,
+           std::string_view password) { return client.UserCreate(deployment, user, password); },
+        "The user is being created with this task:");
   }
 };
 

@@ -3,6 +3,8 @@
 
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
+#include "plugin/commands/steps.hpp"
+#include "plugin/commands/task_tracking.hpp"
 #include "plugin/core/arguments.hpp"
 #include "plugin/core/command.hpp"
 
@@ -10,7 +12,7 @@ namespace qst::commands {
 
 namespace {
 
-class DeploymentUserDelete : public CommandBase {
+class DeploymentUserDelete : public DeploymentCommand {
  public:
   qst::Metadata Metadata() const override {
     return {
@@ -24,7 +26,14 @@ class DeploymentUserDelete : public CommandBase {
 
   kit::Status Run(const kit::cli::Invocation& invocation) override {
     KIT_TRY(RequireExactly(invocation, 2, usage::kNeedInstanceAndUser));
-    return kit::Fail("not implemented yet");
+    const bool json = invocation.Bool("json");
+    const bool nowait = invocation.Bool("nowait");
+    auto target = LookupDeployment(*invClient_, *plugin_, invocation.Arg(0));
+    if (!target) return kit::Fail(target.error());
+    auto task = target->client.UserDelete(target->resource.CRN, invocation.Arg(1));
+    if (!task) return kit::Fail(task.error());
+    return RunTaskLaunchSequence(*ui_, *plugin_, *task,
+                                 "The user is being deleted with this task:", json, nowait);
   }
 };
 

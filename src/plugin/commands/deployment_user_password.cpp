@@ -1,8 +1,11 @@
 // deployment-user-password: change the password of a user on a specified deployment.
 #include <memory>
+#include <string_view>
 
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
+#include "plugin/commands/password_prompts.hpp"
+#include "plugin/commands/steps.hpp"
 #include "plugin/core/arguments.hpp"
 #include "plugin/core/command.hpp"
 
@@ -10,7 +13,7 @@ namespace qst::commands {
 
 namespace {
 
-class DeploymentUserPassword : public CommandBase {
+class DeploymentUserPassword : public DeploymentCommand {
  public:
   qst::Metadata Metadata() const override {
     return {
@@ -24,8 +27,11 @@ class DeploymentUserPassword : public CommandBase {
   }
 
   kit::Status Run(const kit::cli::Invocation& invocation) override {
-    KIT_TRY(RequireOneOf(invocation, {2, 3}, usage::kNeedInstanceAndUser));
-    return kit::Fail("not implemented yet");
+    return RunUserPasswordCommand(
+        invocation, *ui_, *plugin_, *invClient_,
+        [](const api::QuillstoneClient& client, std::string_view deployment, std::string_view user,
+           std::string_view password) { return client.UserUpdate(deployment, user, password); },
+        "The user's password is being changed with this task:");
   }
 };
 
