@@ -8,6 +8,7 @@
 #include "kit/context/plugin_context.hpp"
 #include "kit/rest/client.hpp"
 #include "kit/rest/transport.hpp"
+#include "plugin/models/codec.hpp"
 
 namespace qst::api {
 
@@ -36,5 +37,26 @@ class Client {
   kit::PluginContext* context_;
   std::string endpoint_;
 };
+
+namespace detail {
+
+// A success answer that carries a JSON value ("empty response body" otherwise).
+kit::Result<kit::rest::Response> ensureBody(kit::Result<kit::rest::Response> response);
+
+// Sends the request (a failure status is an ErrorResponse) and decodes the
+// whole success body into T.
+template <class T>
+kit::Result<T> fetch(const kit::rest::Client& client, const kit::rest::Request& request) {
+  auto response = ensureBody(client.Do(request));
+  if (!response) return kit::Fail(response.error());
+  auto record = models::DecodeJSON<T>(response->body);
+  if (!record) {
+    return kit::Fail(
+        kit::Error(record.error().message, kit::Error::Kind::Decode, response->statusCode));
+  }
+  return record;
+}
+
+}  // namespace detail
 
 }  // namespace qst::api

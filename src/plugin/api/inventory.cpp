@@ -1,22 +1,126 @@
 #include "plugin/api/inventory.hpp"
 
-namespace qst::api {
+#include <set>
+#include <utility>
 
-kit::Result<models::Resource> InventoryClient::GetResource(std::string_view) const {
-  return kit::Fail("not implemented yet");
+#include "kit/authentication/authentication.hpp"
+#include "kit/rest/url.hpp"
+#include "plugin/models/codec.hpp"
+
+namespace qst::api {
+namespace {
+
+std::string collectionURL(const std::string& endpoint) {
+  return endpoint + "/v1/resource_instances";
 }
 
-kit::Result<std::vector<models::Resource>> InventoryClient::GetAllQDSResources() const {
-  return kit::Fail("not implemented yet");
+// Sends an inventory request. A failure answer is the inventory's decoded error
+// when its body fills one, otherwise the REST layer's ErrorResponse (a failure
+// never passes for an empty answer).
+template <class T>
+kit::Result<T> inventoryFetch(const kit::rest::Client& client, const kit::rest::Request& request) {
+  models::InventoryError failure;
+  auto response = client.Do(request, nullptr, [&failure](const kit::json::Value& value) {
+    return models::Decode(value, failure);
+  });
+  if (!response) return kit::Fail(response.error());
+  if (response->statusCode < 200 || response->statusCode > 299) {
+    if (!failure.IsEmpty()) {
+      return kit::Fail(failure.Text(), kit::Error::Kind::Http, response->statusCode);
+    }
+    return kit::Fail(kit::rest::ErrorResponse{response->statusCode, response->body}.ToError());
+  }
+  auto withBody = detail::ensureBody(std::move(response));
+  if (!withBody) return kit::Fail(withBody.error());
+  auto record = models::DecodeJSON<T>(withBody->body);
+  if (!record) {
+    return kit::Fail(
+        kit::Error(record.error().message, kit::Error::Kind::Decode, withBody->statusCode));
+  }
+  return record;
+}
+
+// Walks the pages that follow `first`: each next page is the endpoint followed
+// by the page's "next_url". `visit` sees every page in order and returns true
+// to stop the walk. A "next_url" seen before ends the walk with an error
+// rather than going round for ever.
+template <class Visit>
+kit::Status walkPages(const kit::rest::Client& client, const std::string& endpoint,
+                      models::ResourcesResponse first, Visit&& visit) {
+  std::set<std::string> seen;
+  models::ResourcesResponse page = std::move(first);
+  while (true) {
+    if (visit(page) || page.NextURL.empty()) return {};
+    if (!seen.insert(page.NextURL).second) {
+      return kit::Fail("The inventory service returned the page " + page.NextURL + " twice");
+    }
+    auto next = inventoryFetch<models::ResourcesResponse>(
+        client, kit::rest::GetRequest(endpoint + page.NextURL));
+    if (!next) return kit::Fail(next.error());
+    page = std::move(*next);
+  }
+}
+
+}  // namespace
+
+kit::Result<models::Resource> InventoryClient::GetResource(std::string_view nameOrCRN) const {
+  std::string url = collectionURL(endpoint());
+  if (nameOrCRN.substr(0, kCRNPrefix.size()) == kCRNPrefix) {
+    return inventoryFetch<models::Resource>(
+        rest(), kit::rest::GetRequest(url + "/" + kit::rest::QueryEscape(nameOrCRN)));
+  }
+
+  auto first = inventoryFetch<models::ResourcesResponse>(
+      rest(), kit::rest::GetRequest(url).Query("name", std::string(nameOrCRN)));
+  if (!first) return kit::Fail(first.error());
+  std::optional<models::Resource> match;
+  KIT_TRY(walkPages(rest(), endpoint(), std::move(*first), [&](models::ResourcesResponse& page) {
+    for (auto& resource : page.Resources) {
+      if (resource.Name == nameOrCRN) {
+        match = std::move(resource);
+        return true;
+      }
+    }
+    return false;
+  }));
+  if (!match || match->CRN.empty()) {
+    return kit::Fail("Nothing found matching name " + std::string(nameOrCRN));
+  }
+  return *match;
 }
 
 kit::Result<std::vector<models::Resource>> InventoryClient::getQDSResources(
-    std::string_view) const {
-  return kit::Fail("not implemented yet");
+    std::string_view planPattern) const {
+  auto request = kit::rest::GetRequest(collectionURL(endpoint()))
+                     .Query("resource_plan_id", std::string(planPattern))
+                     .Query("resource_group_id", context().CurrentResourceGroup().GUID);
+  auto first = inventoryFetch<models::ResourcesResponse>(rest(), request);
+  if (!first) return kit::Fail(first.error());
+  std::vector<models::Resource> resources;
+  KIT_TRY(walkPages(rest(), endpoint(), std::move(*first), [&](models::ResourcesResponse& page) {
+    for (auto& resource : page.Resources) resources.push_back(std::move(resource));
+    return false;
+  }));
+  return resources;
+}
+
+kit::Result<std::vector<models::Resource>> InventoryClient::GetAllQDSResources() const {
+  auto databases = getQDSResources(kDatabasePlans);
+  if (!databases) return kit::Fail(databases.error());
+  auto messaging = getQDSResources(kMessagingPlans);
+  if (!messaging) return kit::Fail(messaging.error());
+  for (auto& resource : *messaging) databases->push_back(std::move(resource));
+  return databases;
 }
 
 InventoryClient NewInventoryClient(std::string baseURL, kit::PluginContext& context) {
-  return InventoryClient(kit::rest::Client(newHTTPClient(context)), context, std::move(baseURL));
+  // A failed refresh leaves the stored token in use; an expired one shows up as
+  // the service's own answer.
+  (void)kit::authentication::RefreshIAMToken(context);
+  kit::rest::Header header;
+  header.Add("Authorization", context.IAMToken());
+  return InventoryClient(kit::rest::Client(newHTTPClient(context), std::move(header)), context,
+                         std::move(baseURL));
 }
 
 }  // namespace qst::api
