@@ -3,6 +3,8 @@
 
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
+#include "plugin/commands/steps.hpp"
+#include "plugin/commands/task_tracking.hpp"
 #include "plugin/core/arguments.hpp"
 #include "plugin/core/command.hpp"
 
@@ -10,7 +12,7 @@ namespace qst::commands {
 
 namespace {
 
-class DeploymentBackupNow : public CommandBase {
+class DeploymentBackupNow : public DeploymentCommand {
  public:
   qst::Metadata Metadata() const override {
     return {
@@ -24,7 +26,14 @@ class DeploymentBackupNow : public CommandBase {
 
   kit::Status Run(const kit::cli::Invocation& invocation) override {
     KIT_TRY(RequireExactly(invocation, 1, usage::kNeedInstance));
-    return kit::Fail("not implemented yet");
+    const bool json = invocation.Bool("json");
+    const bool nowait = invocation.Bool("nowait");
+    auto target = LookupDeployment(*invClient_, *plugin_, invocation.Arg(0));
+    if (!target) return kit::Fail(target.error());
+    auto started = target->client.BackupNow(target->resource.CRN);
+    if (!started) return ReportPrinted(*plugin_, started.error());
+    return RunTaskLaunchSequence(*ui_, *plugin_, *started,
+                                 "The backup is being created with this task:", json, nowait);
   }
 };
 

@@ -3,16 +3,22 @@
 #include <string>
 #include <utility>
 
+#include "kit/encoding/base64.hpp"
+#include "kit/terminal/ui.hpp"
+#include "plugin/commands/certificate_file.hpp"
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
+#include "plugin/commands/steps.hpp"
 #include "plugin/core/arguments.hpp"
 #include "plugin/core/command.hpp"
+#include "plugin/models/codec.hpp"
+#include "plugin/utils/print_as_json.hpp"
 
 namespace qst::commands {
 
 namespace {
 
-class DeploymentCacert : public CommandBase {
+class DeploymentCacert : public DeploymentCommand {
  public:
   explicit DeploymentCacert(std::string certRoot) : certRoot_(std::move(certRoot)) {}
 
@@ -28,7 +34,44 @@ class DeploymentCacert : public CommandBase {
 
   kit::Status Run(const kit::cli::Invocation& invocation) override {
     KIT_TRY(RequireAtLeast(invocation, 1, usage::kNeedInstance));
-    return kit::Fail("not implemented yet");
+    const bool json = invocation.Bool("json");
+    std::string user = invocation.String("user");
+    const bool save = invocation.Bool("save");
+    const std::string certRoot = invocation.String("certroot");
+
+    auto target = LookupDeployment(*invClient_, *plugin_, invocation.Arg(0));
+    if (!target) return kit::Fail(target.error());
+    if (user.empty()) {
+      auto wrapper = target->client.Deployment(target->resource.CRN);
+      if (!wrapper) return kit::Fail(wrapper.error());
+      user = wrapper->Deployment.AdminUsername;
+    }
+    auto connection = target->client.Connections(target->resource.CRN, user);
+    if (!connection) return ReportPrinted(*plugin_, connection.error());
+    if (json) {
+      PrintAsJSON(*ui_, models::Encode(*connection));
+      return {};
+    }
+
+    const auto& cli = connection->Connection.CLIConnection;
+    if (!cli || !cli->Certificate) {
+      ui_->Failed("No certificate");
+      return AlreadyReported();
+    }
+    const models::Certificate& certificate = *cli->Certificate;
+    auto decoded = kit::encoding::Base64Decode(certificate.CertificateBase64);
+    if (!decoded) return kit::Fail("Could not decode cert");
+    if (!save) {
+      ui_->Say(*decoded);
+      return {};
+    }
+
+    auto path = CertificatePath(certRoot, certificate.Name);
+    if (!path) return kit::Fail(path.error());
+    MakeCertificateRoot(certRoot);
+    KIT_TRY(ReplaceFile(*path, *decoded));
+    ui_->Say("Certificate written to " + *path);
+    return {};
   }
 
  private:

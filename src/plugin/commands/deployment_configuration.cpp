@@ -2,7 +2,10 @@
 #include <memory>
 
 #include "plugin/commands/command_table.hpp"
+#include "plugin/commands/configuration_settings.hpp"
 #include "plugin/commands/flags.hpp"
+#include "plugin/commands/steps.hpp"
+#include "plugin/commands/task_tracking.hpp"
 #include "plugin/core/arguments.hpp"
 #include "plugin/core/command.hpp"
 
@@ -10,7 +13,7 @@ namespace qst::commands {
 
 namespace {
 
-class DeploymentConfiguration : public CommandBase {
+class DeploymentConfiguration : public DeploymentCommand {
  public:
   qst::Metadata Metadata() const override {
     return {
@@ -23,8 +26,19 @@ class DeploymentConfiguration : public CommandBase {
   }
 
   kit::Status Run(const kit::cli::Invocation& invocation) override {
+    const bool json = invocation.Bool("json");
+    const bool nowait = invocation.Bool("nowait");
     KIT_TRY(RequireExactly(invocation, 2, usage::kConfigurationTakesTwoArguments));
-    return kit::Fail("not implemented yet");
+    // The deployment is looked up first: its error wins over malformed settings.
+    auto target = LookupDeployment(*invClient_, *plugin_, invocation.Arg(0));
+    if (!target) return kit::Fail(target.error());
+    auto settings = ParseSettings(invocation.Arg(1));
+    if (!settings) return kit::Fail(settings.error());
+    auto started = target->client.ConfigurationUpdate(target->resource.CRN, *settings);
+    if (!started) return kit::Fail(started.error());
+    return RunTaskLaunchSequence(
+        *ui_, *plugin_, *started,
+        "The deployment's configuration is being changed with this task:", json, nowait);
   }
 };
 

@@ -1,16 +1,24 @@
 // deployment-tasks-list: list tasks related to a specified deployment.
+#include <algorithm>
 #include <memory>
+#include <string>
+#include <utility>
 
+#include "kit/terminal/ui.hpp"
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
+#include "plugin/commands/steps.hpp"
+#include "plugin/commands/task_tracking.hpp"
 #include "plugin/core/arguments.hpp"
 #include "plugin/core/command.hpp"
+#include "plugin/models/codec.hpp"
+#include "plugin/utils/print_as_json.hpp"
 
 namespace qst::commands {
 
 namespace {
 
-class DeploymentTasksList : public CommandBase {
+class DeploymentTasksList : public DeploymentCommand {
  public:
   qst::Metadata Metadata() const override {
     return {
@@ -24,7 +32,23 @@ class DeploymentTasksList : public CommandBase {
 
   kit::Status Run(const kit::cli::Invocation& invocation) override {
     KIT_TRY(RequireExactly(invocation, 1, usage::kNeedInstance));
-    return kit::Fail("not implemented yet");
+    const bool json = invocation.Bool("json");
+    auto target = LookupDeployment(*invClient_, *plugin_, invocation.Arg(0));
+    if (!target) return kit::Fail(target.error());
+    auto tasks = target->client.Tasks(target->resource.CRN);
+    if (!tasks) return kit::Fail(tasks.error());
+    std::sort(tasks->begin(), tasks->end(), models::TaskByDateDescending{});
+    if (json) {
+      PrintAsJSON(*ui_, models::Encode(models::Tasks{std::move(*tasks)}));
+      return {};
+    }
+    auto table = ui_->Table({"ID", "Description", "Status", "Progress", "Created"});
+    for (const auto& task : *tasks) {
+      table->Add({task.ID, task.Description, task.Status, std::to_string(task.ProgressPercent),
+                  FormatTaskTime(task.CreatedAt)});
+    }
+    table->Print();
+    return {};
   }
 };
 

@@ -1,15 +1,21 @@
 // deployments: list all deployments.
 #include <memory>
+#include <string>
 
+#include "kit/terminal/color.hpp"
+#include "kit/terminal/ui.hpp"
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
+#include "plugin/commands/steps.hpp"
 #include "plugin/core/command.hpp"
+#include "plugin/models/codec.hpp"
+#include "plugin/utils/print_as_json.hpp"
 
 namespace qst::commands {
 
 namespace {
 
-class Deployments : public CommandBase {
+class Deployments : public DeploymentCommand {
  public:
   qst::Metadata Metadata() const override {
     return {
@@ -21,9 +27,41 @@ class Deployments : public CommandBase {
     };
   }
 
-  kit::Status Run(const kit::cli::Invocation& /*invocation*/) override {
+  kit::Status Run(const kit::cli::Invocation& invocation) override {
     // Extra positional arguments are ignored.
-    return kit::Fail("not implemented yet");
+    const bool json = invocation.Bool("json");
+    const bool all = invocation.Bool("all");
+    if (!json) {
+      using kit::terminal::ColorizeBold;
+      using kit::terminal::EntityNameColor;
+      ui_->Say("Retrieving all instances of all services in resource group " +
+               ColorizeBold(plugin_->CurrentResourceGroup().Name, EntityNameColor) +
+               " and all locations under " +
+               ColorizeBold(plugin_->CurrentAccount().Name, EntityNameColor) + " as " +
+               ColorizeBold(plugin_->UserEmail(), EntityNameColor) + "...");
+    }
+    auto resources = invClient_->GetAllQDSResources();
+    if (!resources) return kit::Fail(resources.error());
+    if (json) {
+      // No instances at all is written as null.
+      models::List<models::Resource> list;
+      for (auto& resource : *resources) list.push_back(std::move(resource));
+      PrintAsJSON(*ui_, models::Encode(list));
+      return {};
+    }
+    ui_->Ok();
+    if (all) {
+      auto table = ui_->Table({"Name", "CRN"});
+      for (const auto& resource : *resources) table->Add({resource.Name, resource.CRN});
+      table->Print();
+    } else {
+      auto table = ui_->Table({"Name", "Location", "State"});
+      for (const auto& resource : *resources) {
+        table->Add({resource.Name, resource.RegionID, resource.State});
+      }
+      table->Print();
+    }
+    return {};
   }
 };
 
