@@ -3,18 +3,19 @@
 #include <dlfcn.h>
 
 #include <cstdio>
+#include <map>
 #include <mutex>
 
 #define CURL_DISABLE_TYPECHECK
 #include <curl/curl.h>
+#include <openssl/ssl.h>
+#include <openssl/x509_vfy.h>
 
 #include "kit/rest/policy_transport.hpp"
 #include "kit/rest/url.hpp"
 
 namespace kit::rest {
 namespace {
-
-constexpr std::size_t kMaxBodyBytes = std::size_t{64} << 20;
 
 // libcurl's entry points, resolved from the shared library at first use.
 struct CurlApi {
@@ -35,9 +36,7 @@ struct CurlApi {
   CURLMcode (*multi_poll)(CURLM*, curl_waitfd[], unsigned int, int, int*) = nullptr;
   CURLMsg* (*multi_info_read)(CURLM*, int*) = nullptr;
   const char* (*multi_strerror)(CURLMcode) = nullptr;
-  // One multi handle for the whole process: its connection cache, DNS cache
-  // and trust-store cache serve every transport.
-  CURLM* multi = nullptr;
+  CURLMcode (*multi_cleanup)(CURLM*) = nullptr;
   std::string defaultCaFile;
 };
 
@@ -76,7 +75,8 @@ CurlApi loadCurl() {
             resolve(library, "curl_multi_perform", api.multi_perform, e) &&
             resolve(library, "curl_multi_poll", api.multi_poll, e) &&
             resolve(library, "curl_multi_info_read", api.multi_info_read, e) &&
-            resolve(library, "curl_multi_strerror", api.multi_strerror, e);
+            resolve(library, "curl_multi_strerror", api.multi_strerror, e) &&
+            resolve(library, "curl_multi_cleanup", api.multi_cleanup, e);
   if (!ok) return api;
   if (CURLcode rc = api.global_init(CURL_GLOBAL_DEFAULT); rc != CURLE_OK) {
     api.error = std::string("cannot initialise libcurl: ") + api.easy_strerror(rc);
@@ -90,16 +90,66 @@ CurlApi loadCurl() {
   if (version->age >= CURLVERSION_SEVENTH && version->cainfo != nullptr) {
     api.defaultCaFile = version->cainfo;
   }
-  api.multi = api.multi_init();
-  if (api.multi == nullptr) api.error = "cannot initialise libcurl";
   return api;
 }
 
-// Every use of libcurl handles happens under this lock: the shared multi
+// The few OpenSSL functions needed to add a certificate directory to libcurl's
+// TLS context, taken from the OpenSSL that libcurl itself loaded.
+struct TlsHooks {
+  bool usable = false;
+  X509_STORE* (*ctx_get_cert_store)(const SSL_CTX*) = nullptr;
+  X509_LOOKUP* (*store_add_lookup)(X509_STORE*, X509_LOOKUP_METHOD*) = nullptr;
+  X509_LOOKUP_METHOD* (*lookup_hash_dir)() = nullptr;
+  int (*lookup_ctrl)(X509_LOOKUP*, int, const char*, long, char**) = nullptr;
+};
+
+const CurlApi& curlApi();
+
+TlsHooks loadTlsHooks() {
+  TlsHooks hooks;
+  const CurlApi& api = curlApi();
+  if (!api.error.empty()) return hooks;
+  curl_version_info_data* version = api.version_info(CURLVERSION_NOW);
+  if (version->ssl_version == nullptr ||
+      std::string_view(version->ssl_version).substr(0, 9) != "OpenSSL/3") {
+    return hooks;
+  }
+  void* ssl = dlopen("libssl.so.3", RTLD_NOW | RTLD_NOLOAD);
+  void* crypto = dlopen("libcrypto.so.3", RTLD_NOW | RTLD_NOLOAD);
+  if (ssl == nullptr || crypto == nullptr) return hooks;
+  std::string ignored;
+  hooks.usable = resolve(ssl, "SSL_CTX_get_cert_store", hooks.ctx_get_cert_store, ignored) &&
+                 resolve(crypto, "X509_STORE_add_lookup", hooks.store_add_lookup, ignored) &&
+                 resolve(crypto, "X509_LOOKUP_hash_dir", hooks.lookup_hash_dir, ignored) &&
+                 resolve(crypto, "X509_LOOKUP_ctrl", hooks.lookup_ctrl, ignored);
+  return hooks;
+}
+
+const TlsHooks& tlsHooks() {
+  static const TlsHooks hooks = loadTlsHooks();
+  return hooks;
+}
+
+// Every use of libcurl handles happens under this lock: a shared multi
 // handle serves one transfer at a time.
 std::mutex& curlLock() {
   static std::mutex lock;
   return lock;
+}
+
+// The multi handles of the process, one per TLS trust configuration. A multi
+// handle's connection cache, DNS cache and parsed trust store serve every
+// transport of that configuration, so transports never share a connection
+// (or a store) that was verified under other rules. Guarded by curlLock().
+std::map<std::string, CURLM*>& multiHandles() {
+  static std::map<std::string, CURLM*> handles;
+  return handles;
+}
+
+CURLM* multiFor(const CurlApi& api, const std::string& trustKey) {
+  CURLM*& multi = multiHandles()[trustKey];
+  if (multi == nullptr) multi = api.multi_init();
+  return multi;
 }
 
 const CurlApi& curlApi() {
@@ -117,6 +167,12 @@ std::string formatDuration(std::chrono::milliseconds limit) {
   if (seconds >= 60) out += std::to_string((seconds % 3600) / 60) + "m";
   out += std::to_string(seconds % 60) + "s";
   return out;
+}
+
+std::string formatSize(std::size_t bytes) {
+  if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
+  if (bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
+  return std::to_string(bytes) + " bytes";
 }
 
 bool hasLineBreak(std::string_view text) {
@@ -150,16 +206,7 @@ class CurlExchange : public Transport {
     api.easy_setopt(easy_, CURLOPT_PROTOCOLS_STR, "http,https");
     api.easy_setopt(easy_, CURLOPT_SSL_VERIFYPEER, options_.verifyTls ? 1L : 0L);
     api.easy_setopt(easy_, CURLOPT_SSL_VERIFYHOST, options_.verifyTls ? 2L : 0L);
-    if (!options_.caFile.empty() || !options_.caDir.empty()) {
-      api.easy_setopt(easy_, CURLOPT_CAINFO,
-                      options_.caFile.empty() ? nullptr : options_.caFile.c_str());
-      api.easy_setopt(easy_, CURLOPT_CAPATH,
-                      options_.caDir.empty() ? nullptr : options_.caDir.c_str());
-    } else if (!api.defaultCaFile.empty()) {
-      // The system bundle alone: libcurl then keeps the parsed store for the
-      // whole process instead of reading the certificates per connection.
-      api.easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
-    }
+    configureTrustStore(api);
   }
 
   ~CurlExchange() override {
@@ -242,7 +289,9 @@ class CurlExchange : public Transport {
     api.slist_free_all(headers);
 
     if (code != CURLE_OK) {
-      if (bodyTooLarge_) return fail("response body exceeds the limit of 64 MiB");
+      if (bodyTooLarge_) {
+        return fail("response body exceeds the limit of " + formatSize(options_.maxBodyBytes));
+      }
       if (code == CURLE_OPERATION_TIMEDOUT && request.timeLimit.count() > 0) {
         return fail(timeLimitText(request));
       }
@@ -275,12 +324,53 @@ class CurlExchange : public Transport {
   }
 
  private:
+  // libcurl keeps the parsed certificates of a bundle file in the multi handle
+  // (one per trust configuration, so for the whole process), but only when no
+  // certificate directory is configured. A directory is therefore added to
+  // that store inside libcurl's TLS context where the TLS library allows it
+  // (a directory is searched lazily, so only the bundle is worth keeping).
+  void configureTrustStore(const CurlApi& api) {
+    const std::string& file = options_.caFile;
+    const std::string& dir = options_.caDir;
+    trustKey_ = std::string(options_.verifyTls ? "verify" : "no-verify") + '\0' + file + '\0' + dir;
+    if (file.empty() && dir.empty()) {
+      if (!api.defaultCaFile.empty()) api.easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
+      return;
+    }
+    api.easy_setopt(easy_, CURLOPT_CAINFO, file.empty() ? nullptr : file.c_str());
+    if (!file.empty() && !dir.empty() && tlsHooks().usable &&
+        api.easy_setopt(easy_, CURLOPT_SSL_CTX_FUNCTION, &CurlExchange::addCertificateDirectory) ==
+            CURLE_OK) {
+      api.easy_setopt(easy_, CURLOPT_SSL_CTX_DATA, const_cast<char*>(dir.c_str()));
+      api.easy_setopt(easy_, CURLOPT_CAPATH, nullptr);
+      return;
+    }
+    api.easy_setopt(easy_, CURLOPT_CAPATH, dir.empty() ? nullptr : dir.c_str());
+  }
+
+  static CURLcode addCertificateDirectory(CURL*, void* tlsContext, void* dir) {
+    const TlsHooks& tls = tlsHooks();
+    X509_STORE* store = tls.ctx_get_cert_store(static_cast<SSL_CTX*>(tlsContext));
+    X509_LOOKUP* lookup = store ? tls.store_add_lookup(store, tls.lookup_hash_dir()) : nullptr;
+    // Adding the same directory again is a no-op, so a shared store is safe.
+    if (lookup == nullptr || tls.lookup_ctrl(lookup, X509_L_ADD_DIR, static_cast<const char*>(dir),
+                                             X509_FILETYPE_PEM, nullptr) != 1) {
+      return CURLE_SSL_CACERT_BADFILE;
+    }
+    return CURLE_OK;
+  }
+
   std::string timeLimitText(const WireRequest& request) const {
     return "time limit of " + formatDuration(request.timeLimit) + " exceeded";
   }
 
   CURLcode perform(const CurlApi& api) {
-    if (CURLMcode mc = api.multi_add_handle(api.multi, easy_); mc != CURLM_OK) {
+    CURLM* multi = multiFor(api, trustKey_);
+    if (multi == nullptr) {
+      std::snprintf(errorBuffer_, sizeof errorBuffer_, "cannot create a libcurl multi handle");
+      return CURLE_FAILED_INIT;
+    }
+    if (CURLMcode mc = api.multi_add_handle(multi, easy_); mc != CURLM_OK) {
       std::snprintf(errorBuffer_, sizeof errorBuffer_, "%s", api.multi_strerror(mc));
       return CURLE_FAILED_INIT;
     }
@@ -288,15 +378,15 @@ class CurlExchange : public Transport {
     bool done = false;
     int running = 1;
     while (!done) {
-      CURLMcode mc = api.multi_perform(api.multi, &running);
-      if (mc == CURLM_OK && running > 0) mc = api.multi_poll(api.multi, nullptr, 0, 1000, nullptr);
+      CURLMcode mc = api.multi_perform(multi, &running);
+      if (mc == CURLM_OK && running > 0) mc = api.multi_poll(multi, nullptr, 0, 1000, nullptr);
       if (mc != CURLM_OK) {
         std::snprintf(errorBuffer_, sizeof errorBuffer_, "%s", api.multi_strerror(mc));
         result = CURLE_FAILED_INIT;
         break;
       }
       int queued = 0;
-      while (CURLMsg* message = api.multi_info_read(api.multi, &queued)) {
+      while (CURLMsg* message = api.multi_info_read(multi, &queued)) {
         if (message->msg == CURLMSG_DONE && message->easy_handle == easy_) {
           result = message->data.result;
           done = true;
@@ -304,7 +394,7 @@ class CurlExchange : public Transport {
       }
       if (running == 0 && !done) done = true;
     }
-    api.multi_remove_handle(api.multi, easy_);
+    api.multi_remove_handle(multi, easy_);
     return result;
   }
 
@@ -312,7 +402,7 @@ class CurlExchange : public Transport {
     auto* exchange = static_cast<CurlExchange*>(self);
     size_t bytes = size * count;
     std::string& body = exchange->response_->body;
-    if (body.size() + bytes > kMaxBodyBytes) {
+    if (body.size() + bytes > exchange->options_.maxBodyBytes) {
       exchange->bodyTooLarge_ = true;
       return 0;
     }
@@ -352,6 +442,7 @@ class CurlExchange : public Transport {
   }
 
   TransportOptions options_;
+  std::string trustKey_;
   CURL* easy_ = nullptr;
   char errorBuffer_[CURL_ERROR_SIZE] = {};
   Response* response_ = nullptr;
@@ -367,6 +458,18 @@ std::unique_ptr<Transport> NewCurlTransport(const TransportOptions& options,
   std::unique_ptr<Transport> exchange = std::make_unique<CurlExchange>(options);
   if (wrapExchange) exchange = wrapExchange(std::move(exchange));
   return NewPolicyTransport(std::move(exchange), options);
+}
+
+void CloseIdleConnections() {
+  const CurlApi& api = curlApi();
+  if (!api.error.empty()) return;
+  std::lock_guard<std::mutex> guard(curlLock());
+  // Transfers detach their handles when they end, so the multi handles hold
+  // only idle connections here.
+  for (auto& [key, multi] : multiHandles()) {
+    if (multi != nullptr) api.multi_cleanup(multi);
+  }
+  multiHandles().clear();
 }
 
 TransportOptions WithTrustStoreFromEnvironment(TransportOptions options, const Environment& env) {

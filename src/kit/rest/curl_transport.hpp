@@ -19,9 +19,12 @@ using ExchangeWrapper = std::function<std::unique_ptr<Transport>(std::unique_ptr
 // policy_transport.hpp) and TLS settings; proxies come from the standard
 // environment variables. All transports of the process share one connection
 // cache, so consecutive requests to a host reuse one connection, and the trust
-// store is loaded once. Response bodies are limited to 64 MiB.
+// store is loaded once. Response bodies are limited to options.maxBodyBytes.
 std::unique_ptr<Transport> NewCurlTransport(const TransportOptions& options,
                                             const ExchangeWrapper& wrapExchange = nullptr);
+
+// Closes every idle connection of the process's connection cache.
+void CloseIdleConnections();
 
 // `options` with the trust store named by SSL_CERT_FILE / SSL_CERT_DIR in `env`
 // (non-empty values), unless the options already name one.

@@ -53,6 +53,8 @@ struct TransportOptions {
   bool followRedirects = true;
   // Exchanges are written to the trace printer. Token refreshes switch it off.
   bool trace = true;
+  // Larger response bodies fail the exchange instead of exhausting memory.
+  std::size_t maxBodyBytes = std::size_t{64} << 20;
   // Trust store replacing the system's: a bundle file and/or a directory of
   // hashed certificates (SSL_CERT_FILE, SSL_CERT_DIR). Both empty: the system's.
   std::string caFile{};
