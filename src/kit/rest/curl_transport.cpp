@@ -142,8 +142,9 @@ std::mutex& curlLock() {
 // transport of that configuration, so transports never share a connection
 // (or a store) that was verified under other rules. Guarded by curlLock().
 std::map<std::string, CURLM*>& multiHandles() {
-  static std::map<std::string, CURLM*> handles;
-  return handles;
+  // Never destroyed: the connections stay usable until the process ends.
+  static auto* handles = new std::map<std::string, CURLM*>();
+  return *handles;
 }
 
 CURLM* multiFor(const CurlApi& api, const std::string& trustKey) {
@@ -173,6 +174,18 @@ std::string formatSize(std::size_t bytes) {
   if (bytes % (1 << 20) == 0) return std::to_string(bytes >> 20) + " MiB";
   if (bytes % (1 << 10) == 0) return std::to_string(bytes >> 10) + " KiB";
   return std::to_string(bytes) + " bytes";
+}
+
+// An HTTP token: visible ASCII without separators (a method, a header name).
+bool isToken(std::string_view text) {
+  if (text.empty()) return false;
+  for (char c : text) {
+    if (c <= ' ' || c >= 0x7f ||
+        std::string_view("()<>@,;:\\\"/[]?={}").find(c) != std::string_view::npos) {
+      return false;
+    }
+  }
+  return true;
 }
 
 bool hasLineBreak(std::string_view text) {
@@ -223,6 +236,9 @@ class CurlExchange : public Transport {
     if (!api.error.empty()) return fail(api.error);
     if (easy_ == nullptr) return fail("cannot create a libcurl handle");
 
+    if (!isToken(request.method)) {
+      return fail("net/http: invalid method \"" + request.method + "\"");
+    }
     auto url = ParseURL(request.url);
     if (!url) return fail(url.error().message);
     if (url->scheme != "http" && url->scheme != "https") {
@@ -230,8 +246,7 @@ class CurlExchange : public Transport {
     }
     if (url->host.empty()) return fail("http: no Host in request URL");
     for (const auto& [name, values] : request.header) {
-      if (hasLineBreak(name) || name.empty())
-        return fail("net/http: invalid header field name \"" + name + "\"");
+      if (!isToken(name)) return fail("net/http: invalid header field name \"" + name + "\"");
       for (const auto& value : values) {
         if (hasLineBreak(value))
           return fail("net/http: invalid header field value for \"" + name + "\"");

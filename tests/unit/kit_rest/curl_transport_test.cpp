@@ -312,6 +312,19 @@ TEST_F(CurlTransportTest, FailuresAreClearErrors) {
   EXPECT_EQ(transport->RoundTrip(ftp).error().message,
             "Get \"ftp://127.0.0.1/x\": unsupported protocol scheme \"ftp\"");
 
+  WireRequest badMethod;
+  badMethod.method = "GET / HTTP/1.0\r\nX:";
+  badMethod.url = server.url("http", "/echo/x");
+  std::string methodError = transport->RoundTrip(badMethod).error().message;
+  const std::string expectedEnd = "\": net/http: invalid method \"GET / HTTP/1.0\r\nX:\"";
+  ASSERT_GE(methodError.size(), expectedEnd.size());
+  EXPECT_EQ(methodError.substr(methodError.size() - expectedEnd.size()), expectedEnd);
+  WireRequest badName;
+  badName.url = server.url("http", "/echo/x");
+  badName.header.Add("Bad Name", "v");
+  EXPECT_EQ(transport->RoundTrip(badName).error().message,
+            "Get \"" + badName.url + "\": net/http: invalid header field name \"Bad Name\"");
+
   WireRequest injected;
   injected.url = server.url("http", "/echo/x");
   injected.header.Set("X-Note", "a\r\nEvil: 1");
