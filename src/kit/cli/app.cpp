@@ -104,14 +104,15 @@ const Command* App::Find(std::string_view name) const {
   return nullptr;
 }
 
-int App::ShowCommandHelp(std::ostream& out, std::ostream& err, std::string_view name) const {
+int App::ShowCommandHelp(std::ostream& out, std::ostream& err, std::string_view name,
+                         std::string_view programName) const {
   if (const auto* command = Find(name)) {
     out << CommandHelp(*command);
     out.flush();
     return kExitOk;
   }
   if (name == "help" || name == "h") {
-    out << CommandHelp(helpCommand(this->name));
+    out << CommandHelp(helpCommand(programName.empty() ? this->name : programName));
     out.flush();
     return kExitOk;
   }
@@ -206,7 +207,7 @@ int App::Run(Environment& env, const std::vector<std::string>& args) const {
       out.flush();
       return kExitOk;
     }
-    return ShowCommandHelp(out, env.err(), invocation->Arg(0));
+    return ShowCommandHelp(out, env.err(), invocation->Arg(0), programName);
   }
   if (!command->action) return kExitOk;
   const auto status = command->action(*invocation);

@@ -56,7 +56,10 @@ class App {
 
   // Writes the help of the command named `name` (by name or short name); an
   // unknown name writes "No help topic for '<name>'" to `err` and gives 3.
-  int ShowCommandHelp(std::ostream& out, std::ostream& err, std::string_view name) const;
+  // `programName` ("" for the application's name) appears in the help
+  // command's own usage.
+  int ShowCommandHelp(std::ostream& out, std::ostream& err, std::string_view name,
+                      std::string_view programName = "") const;
 
   // The general help: name, usage, version, the commands with their names,
   // short names and usage texts, and the global options.

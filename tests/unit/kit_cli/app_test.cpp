@@ -98,6 +98,11 @@ TEST(App, HelpInEveryForm) {
   kit::FakeEnvironment env;
   EXPECT_EQ(app.Run(env, {"qst", "help", "plain"}), 0);
   EXPECT_EQ(env.output.str(), "NAME:\n   plain - No flags\n\nUSAGE:\n   tool plain\n\n");
+  kit::FakeEnvironment helpEnv;
+  EXPECT_EQ(app.Run(helpEnv, {"qst", "help", "h"}), 0);
+  EXPECT_EQ(helpEnv.output.str(),
+            "NAME:\n   help - Shows a list of commands or help for one command\n\n"
+            "USAGE:\n   qst help [command]\n\n");
 }
 
 TEST(App, UnknownCommandOrHelpTopic) {

@@ -1,6 +1,7 @@
 #include <gtest/gtest.h>
 
 #include <fstream>
+#include <set>
 #include <sstream>
 
 #include "kit/cli/app.hpp"
@@ -57,6 +58,19 @@ TEST(PluginMetadata, CommandsAreFreshObjects) {
   EXPECT_NE(first.front().get(), second.front().get());
   EXPECT_EQ(first.front()->Metadata().Name, "backup-show");
   EXPECT_EQ(first.back()->Metadata().Name, "task-show");
+}
+
+TEST(PluginMetadata, FlagNamesAreUniqueWithinEachCommand) {
+  kit::FakeEnvironment env;
+  qst::QSTPlugin plugin(env, qst::CommandTable(), {.certRoot = kCertRoot});
+  for (const auto& command : plugin.getCommands()) {
+    std::set<std::string> seen{"help", "h"};
+    for (const auto& flag : command->Metadata().Flags) {
+      for (const auto& name : flag.Names()) {
+        EXPECT_TRUE(seen.insert(name).second) << command->Metadata().Name << ": " << name;
+      }
+    }
+  }
 }
 
 TEST(CommandHelp, GroupsSetShowsIntegerDefaults) {
