@@ -1,0 +1,204 @@
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <string>
+
+#include "harness.hpp"
+#include "plugin/commands/command_table.hpp"
+#include "plugin/commands/task_tracking.hpp"
+#include "plugin/models/codec.hpp"
+
+namespace read_commands {
+namespace {
+
+using namespace std::chrono_literals;
+using namespace qst::commands;
+namespace models = qst::models;
+
+// One row of a two-column table whose first column is `width` wide.
+std::string row(const std::string& first, const std::string& second, std::size_t width = 19) {
+  return first + std::string(width - first.size() + 3, ' ') + second + "   \n";
+}
+
+// The task table of TaskJSON(status, progress) (no location).
+std::string taskTable(const std::string& status, int progress, const std::string& location = "") {
+  std::string out = row("Key", "Value") + row("ID", kTaskCRN) + row("Deployment ID", kCRN) +
+                    row("Description", "Creating an on-demand backup") +
+                    row("Created At", "2019-03-04T10:11:12Z") + row("Status", status) +
+                    row("Progress Percentage", std::to_string(progress));
+  if (!location.empty()) out += row("Location", location);
+  return out;
+}
+
+models::Task task(const std::string& status, int progress) {
+  return *models::DecodeJSON<models::Task>(TaskJSON(status, progress));
+}
+
+class TaskTracking : public ::testing::Test {
+ protected:
+  std::string taskURL() const { return std::string(kQDS) + "/tasks/" + Encode(kTaskCRN); }
+  void polls(std::vector<Reply> replies) { h.On("GET", taskURL(), std::move(replies)); }
+  Reply answer(const std::string& status, int progress) {
+    return {200, R"({"task":)" + TaskJSON(status, progress) + "}"};
+  }
+
+  Harness h;
+};
+
+TEST_F(TaskTracking, TaskTableShowsTheLocationRowOnlyWhenThereIsOne) {
+  printTask(h.ui(), "", task("running", 40));
+  EXPECT_EQ(h.env.output.str(), taskTable("running", 40));
+  h.env.output.str("");
+  printTask(h.ui(), "https://qds.test/v4/norvale/tasks/x", task("running", 40));
+  EXPECT_EQ(h.env.output.str(), taskTable("running", 40, "https://qds.test/v4/norvale/tasks/x"));
+}
+
+TEST_F(TaskTracking, ChangeTableListsStatusProgressAndLocationUnderABlankHeading) {
+  struct Case {
+    models::Task current, previous;
+    std::string location, expected;
+  } cases[] = {
+      {task("running", 40), task("running", 40), "", ""},
+      {task("running", 100), task("running", 40), "",
+       std::string(25, ' ') + "\n" + row("Progress Percentage", "100")},
+      {task("completed", 40), task("running", 40), "",
+       std::string(12, ' ') + "\n" + row("Status", "completed", 6)},
+      {task("done", 50), task("running", 40), "https://x/y",
+       std::string(25, ' ') + "\n" + row("Status", "done") + row("Progress Percentage", "50") +
+           row("Location", "https://x/y")},
+      // The location is shown at every poll that brings one, changed or not.
+      {task("running", 40), task("running", 40), "https://x/y",
+       std::string(14, ' ') + "\n" + row("Location", "https://x/y", 8)},
+  };
+  for (const auto& c : cases) {
+    h.env.output.str("");
+    printTaskDiff(h.ui(), c.location, c.current, c.previous);
+    EXPECT_EQ(h.env.output.str(), c.expected) << c.location << " " << c.current.Status;
+  }
+}
+
+TEST_F(TaskTracking, WaitPollsOnceASecondAndPrintsOnlyWhatChanged) {
+  polls({answer("running", 40), answer("running", 40), answer("running", 100)});
+  auto status = WaitTask(task("queued", 0), h.context(), h.ui(), 1s);
+  ASSERT_TRUE(status) << status.error().message;
+  EXPECT_EQ(h.env.output.str(), std::string(25, ' ') + "\n" + row("Status", "running") +
+                                    row("Progress Percentage", "40") + std::string(25, ' ') + "\n" +
+                                    row("Progress Percentage", "100"));
+  EXPECT_EQ(h.env.sleeps, (std::vector<std::chrono::milliseconds>{1s, 1s, 1s}));
+  EXPECT_EQ(h.Calls(), std::vector<std::string>(3, "GET " + taskURL()));
+}
+
+TEST_F(TaskTracking, ACompletedTaskEndsTheWaitBeforeItsProgressReaches100) {
+  polls({answer("completed", 60), answer("running", 70)});
+  ASSERT_TRUE(WaitTask(task("running", 60), h.context(), h.ui(), 1s));
+  EXPECT_EQ(h.env.output.str(), std::string(12, ' ') + "\n" + row("Status", "completed", 6));
+  EXPECT_EQ(h.env.sleeps.size(), 1u);
+}
+
+TEST_F(TaskTracking, AFailedTaskShowsTheWholeTaskAndFails) {
+  polls({answer("running", 40), answer("failed", 40)});
+  auto status = WaitTask(task("queued", 0), h.context(), h.ui(), 1s);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message, "Task failed to complete.");
+  EXPECT_EQ(h.env.output.str(), std::string(25, ' ') + "\n" + row("Status", "running") +
+                                    row("Progress Percentage", "40") + "\n" +
+                                    taskTable("failed", 40));
+}
+
+TEST_F(TaskTracking, AFailedFetchEndsTheWaitWithItsError) {
+  polls({answer("running", 40), {404, R"({"errors":"Task is gone"})"}, answer("running", 100)});
+  auto status = WaitTask(task("running", 40), h.context(), h.ui(), 1s);
+  ASSERT_FALSE(status);
+  EXPECT_NE(status.error().message.find("Task is gone"), std::string::npos)
+      << status.error().message;
+  EXPECT_EQ(h.env.output.str(), "");
+  EXPECT_EQ(h.env.sleeps.size(), 2u);
+}
+
+TEST_F(TaskTracking, ARedirectedPollShowsItsLocationAndKeepsPollingTheSameTask) {
+  Reply redirected = answer("running", 40);
+  redirected.status = 303;
+  redirected.header.Set("Location", "/v4/norvale/tasks/other");
+  polls({redirected, answer("running", 100)});
+  ASSERT_TRUE(WaitTask(task("running", 40), h.context(), h.ui(), 1s));
+  EXPECT_EQ(h.env.output.str(), std::string(14, ' ') + "\n" +
+                                    row("Location", "https://qds.test/v4/norvale/tasks/other", 8) +
+                                    std::string(25, ' ') + "\n" +
+                                    row("Progress Percentage", "100"));
+  EXPECT_EQ(h.Calls(), std::vector<std::string>(2, "GET " + taskURL()));
+}
+
+TEST_F(TaskTracking, WaitNeedsATaskIDThatIsACRN) {
+  h.env.variables.erase("QDS_API");
+  models::Task notACRN = task("running", 40);
+  notACRN.ID = "task-1";
+  auto status = WaitTask(notACRN, h.context(), h.ui(), 1s);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message, "Given CRN is in an invalid format");
+  EXPECT_TRUE(h.env.sleeps.empty());
+}
+
+// The launch sequence, through the command that starts a backup.
+class LaunchSequence : public TaskTracking {
+ protected:
+  void SetUp() override {
+    h.Demo();
+    h.On("POST", std::string(kQDS) + "/deployments/" + Encode(kCRN) + "/backups",
+         {{202, R"({"task":)" + TaskJSON("queued", 0) + "}"}});
+  }
+};
+
+TEST_F(LaunchSequence, WaitsForTheTaskAndEndsWithOK) {
+  polls({answer("running", 100)});
+  auto outcome = h.Run(qst::commands::NewDeploymentBackupNow, {"demo"});
+  ASSERT_TRUE(outcome.status) << outcome.status.error().message;
+  EXPECT_EQ(outcome.out, "The backup is being created with this task:\n\n" +
+                             taskTable("queued", 0) + std::string(25, ' ') + "\n" +
+                             row("Status", "running") + row("Progress Percentage", "100") + "OK\n");
+}
+
+TEST_F(LaunchSequence, NoWaitPrintsHowToFollowTheTask) {
+  auto outcome = h.Run(qst::commands::NewDeploymentBackupNow, {"demo", "--nowait"});
+  ASSERT_TRUE(outcome.status);
+  EXPECT_EQ(outcome.out, "The backup is being created with this task:\n\n" +
+                             taskTable("queued", 0) +
+                             "\nTo monitor the progress of this task run:\n"
+                             "norvalecloud qst task-show " +
+                             kTaskCRN + "\n");
+  EXPECT_TRUE(h.env.sleeps.empty());
+}
+
+TEST_F(LaunchSequence, JsonPrintsOnlyTheTaskAndNeverWaits) {
+  auto outcome = h.Run(qst::commands::NewDeploymentBackupNow, {"-j", "demo", "-n"});
+  ASSERT_TRUE(outcome.status);
+  EXPECT_EQ(outcome.out, "{\n \"task\": {\n  \"id\": \"" + std::string(kTaskCRN) +
+                             "\",\n  \"description\": \"Creating an on-demand backup\",\n"
+                             "  \"status\": \"queued\",\n  \"deployment_id\": \"" +
+                             kCRN +
+                             "\",\n  \"progress_percent\": 0,\n"
+                             "  \"created_at\": \"2019-03-04T10:11:12Z\"\n }\n}\n");
+  EXPECT_TRUE(h.env.sleeps.empty());
+}
+
+TEST_F(LaunchSequence, AFailingTaskFailsTheCommand) {
+  polls({answer("failed", 40)});
+  auto outcome = h.Run(qst::commands::NewDeploymentBackupNow, {"demo"});
+  ASSERT_TRUE(outcome.failed());
+  EXPECT_EQ(outcome.out, "The backup is being created with this task:\n\n" +
+                             taskTable("queued", 0) + "\n" + taskTable("failed", 40) +
+                             "FAILED\nTask failed to complete.\n\n");
+}
+
+TEST_F(LaunchSequence, ARefusedBackupPrintsTheServiceMessageAlone) {
+  h.On("POST", std::string(kQDS) + "/deployments/" + Encode(kCRN) + "/backups",
+       {{409, R"({"errors":"A backup is already running"})"}});
+  auto outcome = h.Run(qst::commands::NewDeploymentBackupNow, {"demo"});
+  ASSERT_TRUE(outcome.failed());
+  EXPECT_TRUE(qst::IsAlreadyReported(outcome.status.error()));
+  EXPECT_EQ(outcome.out,
+            "Error response from server. Status code: 409; message: "
+            "{\"errors\":\"A backup is already running\"}\n");
+}
+
+}  // namespace
+}  // namespace read_commands
