@@ -16,14 +16,14 @@ RE2::Options latin1() {
 }  // namespace
 
 std::string Sanitize(std::string_view text) {
-  static const RE2 header(R"((?m)^(Authorization|X-Auth\S*): .*)", latin1());
+  static const RE2 header(R"((?m)^(Authorization|Proxy-Authorization|X-Auth\S*): .*)", latin1());
   static const RE2 parameter(R"((?i)(password|token|apikey|passcode)=[^&]*(&|$))", latin1());
-  static const RE2 member(R"re((?i)"([^"]*(password|token|apikey)[^"_]*)":\s*"[^\,]*")re",
+  static const RE2 member(R"re((?i)"([^"]*(password|token|apikey)[^"_]*)"\s*:\s*"[^\,]*")re",
                           latin1());
   // The same members with their whole JSON string value, escapes and commas
   // included, which the expression above cannot reach.
   static const RE2 memberString(
-      R"re((?i)"([^"]*(password|token|apikey)[^"_]*)":\s*"(?:[^"\\]|\\.)*")re", latin1());
+      R"re((?i)"([^"]*(password|token|apikey)[^"_]*)"\s*:\s*"(?:[^"\\]|\\.)*")re", latin1());
   // The authority ends at the first "/", "?" or "#"; the user information at
   // the last "@" before it.
   static const RE2 userinfo(R"re(([A-Za-z][A-Za-z0-9+.\-]*://[^\s/?#@:"]*:)[^\s/?#"]*@)re",

@@ -9,7 +9,8 @@ namespace kit::trace {
 inline constexpr std::string_view kPrivateDataPlaceholder = "[PRIVATE DATA HIDDEN]";
 
 // The text with every secret replaced by "[PRIVATE DATA HIDDEN]":
-// - the value of header lines named "Authorization" or starting "X-Auth";
+// - the value of header lines named "Authorization" or "Proxy-Authorization",
+//   or starting "X-Auth";
 // - the value of a password, token, apikey or passcode parameter (any letter
 //   case, also at the end of a longer name) up to the next "&" or the end;
 // - the text value of a JSON member whose key contains password, token or

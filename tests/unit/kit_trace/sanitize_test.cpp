@@ -21,9 +21,10 @@ TEST(Sanitize, HeaderLines) {
       {"X-Auth-Token: t1\nX-Auth-Refresh-Token: t2\nX-Authorization: t3",
        "X-Auth-Token: [PRIVATE DATA HIDDEN]\nX-Auth-Refresh-Token: [PRIVATE DATA HIDDEN]\n"
        "X-Authorization: [PRIVATE DATA HIDDEN]"},
-      // Header names are matched case-sensitively and at the start of a line.
-      {"authorization: keep\n Authorization: keep\nProxy-Authorization: keep",
-       "authorization: keep\n Authorization: keep\nProxy-Authorization: keep"},
+      // Header names are matched case-sensitively and at the start of a line;
+      // proxy credentials are as secret as the server's.
+      {"authorization: keep\n Authorization: keep\nProxy-Authorization: Basic cDpx",
+       "authorization: keep\n Authorization: keep\nProxy-Authorization: [PRIVATE DATA HIDDEN]"},
   });
 }
 
