@@ -403,6 +403,12 @@ void Simulator::Start() {
     m.server = std::make_unique<httplib::Server>();
   }
   httplib::Server& s = *m.server;
+  // The library's default shares the port (SO_REUSEPORT); a second simulator on the
+  // same port must fail instead.
+  s.set_socket_options([](int sock) {
+    int yes = 1;
+    setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
+  });
   s.new_task_queue = [] { return new httplib::ThreadPool(32); };
   s.set_keep_alive_max_count(1000);
   s.set_keep_alive_timeout(5);

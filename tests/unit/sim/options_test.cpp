@@ -38,11 +38,11 @@ TEST(SimOptions, RefusesBadFlags) {
   }
 }
 
-class TlsTest : public SimFixture {
+class ServerTest : public SimFixture {
   void SetUp() override {}
 };
 
-TEST_F(TlsTest, ServesHttpsTrustedThroughItsCa) {
+TEST_F(ServerTest, ServesHttpsTrustedThroughItsCa) {
   Options options;
   options.tls = true;
   sim_ = std::make_unique<Simulator>(options);
@@ -65,7 +65,16 @@ TEST_F(TlsTest, ServesHttpsTrustedThroughItsCa) {
   std::remove(caFile.c_str());
 }
 
-TEST_F(TlsTest, LocalServersReplaceTheDemoHosts) {
+TEST_F(ServerTest, ATakenPortIsRefused) {
+  Simulator first(Options{});
+  first.Start();
+  Options options;
+  options.port = first.Port();
+  Simulator second(options);
+  EXPECT_THROW(second.Start(), std::runtime_error);
+}
+
+TEST_F(ServerTest, LocalServersReplaceTheDemoHosts) {
   Options options;
   options.pgPort = 5999;
   options.pgUser = "tester";
