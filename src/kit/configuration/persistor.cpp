@@ -2,6 +2,9 @@
 
 #include <sys/stat.h>
 
+#include <filesystem>
+#include <system_error>
+
 #include "kit/configuration/files.hpp"
 
 namespace kit::configuration {
@@ -11,6 +14,24 @@ std::string directoryOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
   if (slash == std::string::npos) return ".";
   return slash == 0 ? "/" : path.substr(0, slash);
+}
+
+// Removes the temporary files of `path` ("." + name + ".tmp-XXXXXX") that a
+// writer killed between creating and renaming one left behind. Every writer
+// holds the file's lock while its temporary file exists, so under the lock any
+// such file is stale.
+void removeStaleTemporaries(const std::string& path) {
+  const std::string prefix = "." + path.substr(path.find_last_of('/') + 1) + ".tmp-";
+  std::error_code ec;
+  for (std::filesystem::directory_iterator it(directoryOf(path), ec), end; !ec && it != end;
+       it.increment(ec)) {
+    const std::string name = it->path().filename().string();
+    if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
+        it->is_regular_file(ec) && !it->is_symlink(ec)) {
+      std::error_code ignored;
+      std::filesystem::remove(it->path(), ignored);
+    }
+  }
 }
 
 }  // namespace
@@ -70,6 +91,7 @@ Status DiskPersistor::Update(const Change& change) {
     return Fail(next.error());
   }
   if (!*next) return {};
+  removeStaleTemporaries(filePath_);
   return WriteFileAtomic(filePath_, **next);
 }
 

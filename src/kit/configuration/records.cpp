@@ -160,7 +160,10 @@ json::Value encodeValue(const T& value) {
 template <class T>
 json::Value toJSON(const T& record) {
   json::Value object = encodeValue(record);
-  for (const auto& [key, member] : record.raw.items()) {
+  for (const auto& item : record.raw.items()) {
+    // Named references: lambdas cannot capture structured bindings on every compiler.
+    const std::string& key = item.key();
+    const json::Value& member = item.value();
     bool known = false;
     fields(record, [&](std::string_view name, const auto&, auto...) {
       known = known || equalFold(name, key);
@@ -196,7 +199,9 @@ template <Record T>
 Status decodeRecord(const json::Value& value, T& record, const std::string& path) {
   if (value.is_null()) return {};
   if (!value.is_object()) return mismatch(value, path, "object");
-  for (const auto& [key, member] : value.items()) {
+  for (const auto& item : value.items()) {
+    const std::string& key = item.key();
+    const json::Value& member = item.value();
     // An exact name wins over one that differs only in letter case.
     for (bool fold : {false, true}) {
       bool matched = false;
