@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "kit/configuration/persistor.hpp"
+#include "kit/configuration/records.hpp"
 #include "kit/context/plugin_config.hpp"
 
 namespace {
@@ -71,10 +72,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
   auto whole = config.Get("");
   (void)whole;
   // The stored keys, read back through a second look at the same bytes.
-  kit::configuration::ParseObject(bytes).map([&](const kit::json::Value& object) {
-    if (!object.is_object()) return;
-    for (const auto& [key, value] : object.items()) ReadEveryWay(config, key);
-  });
+  if (auto object = kit::configuration::ParseObject(bytes); object && object->is_object()) {
+    for (const auto& item : object->items()) ReadEveryWay(config, item.key());
+  }
   (void)config.Set("added", kit::json::Value::array({1, "two", 3.5}));
   ReadEveryWay(config, "added");
   return 0;

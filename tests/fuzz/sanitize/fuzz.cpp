@@ -14,6 +14,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
 
   // Whatever precedes it, a header line "Authorization: <canary>" loses its value.
   static constexpr std::string_view kCanary = "QSTCANARY7f3a9";
+  if (text.find(kCanary) != std::string_view::npos)
+    return 0;  // the canary must be planted, not given
   std::string dump(text.substr(0, text.find_first_of("\r\n")));
   dump += "\nAuthorization: Bearer ";
   dump += kCanary;
