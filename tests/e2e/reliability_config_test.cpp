@@ -157,6 +157,38 @@ TEST_F(ReliabilityConfig, RunsKilledAtRandomPointsNeverBreakTheFiles) {
   EXPECT_GT(killed, 0) << "no run was killed";
 }
 
+// A traced run refreshes both tokens without tracing those exchanges: no
+// token request and no token of the stored or the new pair in its output,
+// while the service requests are traced.
+TEST_F(ReliabilityConfig, TokenRefreshExchangesAreNeverTraced) {
+  const auto hostBefore = ordered_json::parse(e2e::ReadFile(host));
+  const auto cfBefore = ordered_json::parse(e2e::ReadFile(cf));
+  sandbox.env["NORVALECLOUD_TRACE"] = "true";
+  const auto run = sandbox.Run({"about", "demo-postgres"});
+  ASSERT_EQ(run.status, 0) << run.out << run.err;
+  const std::string traced = run.out + run.err;
+  ASSERT_NE(traced.find("REQUEST:"), std::string::npos) << traced;
+  EXPECT_EQ(traced.find("/identity/token"), std::string::npos) << traced;
+  EXPECT_EQ(traced.find("/oauth/token"), std::string::npos) << traced;
+  EXPECT_EQ(traced.find("refresh_token"), std::string::npos) << traced;
+  const auto hostAfter = ordered_json::parse(e2e::ReadFile(host));
+  const auto cfAfter = ordered_json::parse(e2e::ReadFile(cf));
+  EXPECT_NE(hostAfter["IAMRefreshToken"], hostBefore["IAMRefreshToken"]) << "no refresh happened";
+  for (const auto& [config, member] :
+       {std::pair{&hostBefore, "IAMRefreshToken"}, std::pair{&hostAfter, "IAMRefreshToken"},
+        std::pair{&cfBefore, "RefreshToken"}, std::pair{&cfAfter, "RefreshToken"}}) {
+    const std::string token = (*config)[member].get<std::string>();
+    EXPECT_EQ(traced.find(token), std::string::npos) << member << " traced";
+  }
+  // The bearer tokens: their signature part never appears.
+  for (const auto& [config, member] :
+       {std::pair{&hostAfter, "IAMToken"}, std::pair{&cfAfter, "AccessToken"}}) {
+    const std::string token = (*config)[member].get<std::string>();
+    const std::string signature = token.substr(token.find_last_of('.') + 1);
+    EXPECT_EQ(traced.find(signature), std::string::npos) << member << " traced";
+  }
+}
+
 // A configuration directory that cannot be written: the file stays byte for
 // byte as it was and the failure is reported.
 TEST_F(ReliabilityConfig, ReadOnlyDirectoryKeepsTheFile) {
