@@ -409,6 +409,9 @@ void Simulator::Start() {
     int yes = 1;
     setsockopt(sock, SOL_SOCKET, SO_REUSEADDR, &yes, sizeof yes);
   });
+  // Answers go out in more than one write; without this each small answer waits for
+  // the peer's delayed acknowledgement.
+  s.set_tcp_nodelay(true);
   s.new_task_queue = [] { return new httplib::ThreadPool(32); };
   s.set_keep_alive_max_count(1000);
   s.set_keep_alive_timeout(5);
