@@ -1,33 +1,92 @@
 #include "e2e/sim_fixture.hpp"
 
+#include <arpa/inet.h>
 #include <fcntl.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <signal.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <chrono>
+#include <cstdint>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
 #include <regex>
 #include <stdexcept>
 
-#include <httplib.h>
-
 namespace e2e {
 
 namespace {
 
-httplib::Headers serviceHeaders(const nlohmann::json& world) {
-  if (world.is_null()) return {};
-  return {{"Authorization", "Bearer " + world["tokens"]["iam_access"].get<std::string>()},
-          {"Accept", "application/json"}};
+// One HTTP/1.1 exchange with the simulator on the loopback interface; the
+// connection is closed after the answer.
+HttpAnswer exchange(const std::string& baseUrl, const std::string& method, const std::string& path,
+                    const std::string& authorization, const std::string& body) {
+  const auto colon = baseUrl.rfind(':');
+  const int port = std::atoi(baseUrl.substr(colon + 1).c_str());
+  const int fd = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+  if (fd < 0) return {};
+  sockaddr_in address{};
+  address.sin_family = AF_INET;
+  address.sin_port = htons(static_cast<std::uint16_t>(port));
+  address.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  if (::connect(fd, reinterpret_cast<sockaddr*>(&address), sizeof address) != 0) {
+    ::close(fd);
+    return {};
+  }
+  std::string request = method + " " + path + " HTTP/1.1\r\nHost: 127.0.0.1\r\n" +
+                        "Connection: close\r\nAccept: application/json\r\n";
+  if (!authorization.empty()) request += "Authorization: " + authorization + "\r\n";
+  if (!body.empty() || method == "POST" || method == "PATCH") {
+    request +=
+        "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) + "\r\n";
+  }
+  request += "\r\n" + body;
+  for (std::size_t sent = 0; sent < request.size();) {
+    const ssize_t n = ::send(fd, request.data() + sent, request.size() - sent, MSG_NOSIGNAL);
+    if (n <= 0) {
+      ::close(fd);
+      return {};
+    }
+    sent += static_cast<std::size_t>(n);
+  }
+  std::string response;
+  char buffer[16384];
+  for (ssize_t n; (n = ::recv(fd, buffer, sizeof buffer, 0)) > 0;) {
+    response.append(buffer, static_cast<std::size_t>(n));
+  }
+  ::close(fd);
+  const auto headerEnd = response.find("\r\n\r\n");
+  if (!response.starts_with("HTTP/1.1 ") || headerEnd == std::string::npos) return {};
+  HttpAnswer answer;
+  answer.status = std::atoi(response.substr(9, 3).c_str());
+  std::string head = response.substr(0, headerEnd);
+  for (char& c : head) c = static_cast<char>(std::tolower(static_cast<unsigned char>(c)));
+  std::string rest = response.substr(headerEnd + 4);
+  if (head.find("transfer-encoding: chunked") == std::string::npos) {
+    answer.body = rest;
+    return answer;
+  }
+  // Chunked: size line, data, CRLF; until the zero-size chunk.
+  for (std::size_t pos = 0;;) {
+    const auto lineEnd = rest.find("\r\n", pos);
+    if (lineEnd == std::string::npos) break;
+    const std::size_t size = std::strtoul(rest.substr(pos, lineEnd - pos).c_str(), nullptr, 16);
+    if (size == 0) break;
+    answer.body += rest.substr(lineEnd + 2, size);
+    pos = lineEnd + 2 + size + 2;
+  }
+  return answer;
 }
 
-HttpAnswer answerOf(const httplib::Result& result) {
-  if (!result) return {};
-  return {result->status, result->body};
+std::string serviceToken(const Sim& sim, const std::string& path) {
+  if (path.starts_with("/_sim")) return "";
+  return "Bearer " + sim.World()["tokens"]["iam_access"].get<std::string>();
 }
 
 void writeConfig(const std::filesystem::path& path, const nlohmann::json& content) {
@@ -97,28 +156,20 @@ Sim::~Sim() {
 }
 
 HttpAnswer Sim::Get(const std::string& path) const {
-  httplib::Client client(baseUrl_);
-  return answerOf(
-      client.Get(path, path.starts_with("/_sim") ? httplib::Headers{} : serviceHeaders(World())));
+  return exchange(baseUrl_, "GET", path, serviceToken(*this, path), "");
 }
 
 HttpAnswer Sim::Post(const std::string& path, const std::string& body) const {
-  httplib::Client client(baseUrl_);
-  return answerOf(
-      client.Post(path, path.starts_with("/_sim") ? httplib::Headers{} : serviceHeaders(World()),
-                  body, "application/json"));
+  return exchange(baseUrl_, "POST", path, serviceToken(*this, path), body);
 }
 
 HttpAnswer Sim::Delete(const std::string& path) const {
-  httplib::Client client(baseUrl_);
-  return answerOf(client.Delete(
-      path, path.starts_with("/_sim") ? httplib::Headers{} : serviceHeaders(World())));
+  return exchange(baseUrl_, "DELETE", path, serviceToken(*this, path), "");
 }
 
 const nlohmann::json& Sim::World() const {
   if (world_.is_null()) {
-    httplib::Client client(baseUrl_);
-    auto answer = answerOf(client.Get("/_sim/world"));
+    auto answer = exchange(baseUrl_, "GET", "/_sim/world", "", "");
     if (answer.status != 200) throw std::runtime_error("no world from quillstone-sim");
     world_ = nlohmann::json::parse(answer.body);
   }
@@ -148,7 +199,8 @@ std::vector<std::string> Sim::Requests() const {
   std::vector<std::string> requests;
   auto answer = Get("/_sim/requests");
   if (answer.status != 200) return requests;
-  for (const auto& entry : nlohmann::json::parse(answer.body)["requests"]) {
+  const nlohmann::json log = nlohmann::json::parse(answer.body)["requests"];
+  for (const auto& entry : log) {
     requests.push_back(entry["method"].get<std::string>() + " " +
                        entry["target"].get<std::string>());
   }

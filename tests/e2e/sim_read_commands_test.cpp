@@ -247,10 +247,11 @@ TEST_F(SimCacert, Failures) {
              {"status", 200},
              {"body", R"({"connection":{"grpc":{"scheme":"https"}}})"}});
   EXPECT_RUN(sandbox.Run({"cacert", "demo-etcd"}), "FAILED\nNo certificate\n\n", "", 1);
+  sim.Fault({{"route", "/v4/norvale/deployments/" + encode(sim.Crn("demo-etcd")) + "/users"},
+             {"status", 404},
+             {"body", "no such user"}});
   EXPECT_RUN(sandbox.Run({"cacert", "demo-etcd", "-u", "nobody-here"}),
-             "Error response from server. Status code: 404; message: "
-             "{\"errors\":\"User nobody-here not found\"}\n",
-             "", 1);
+             "Error response from server. Status code: 404; message: no such user\n", "", 1);
 }
 
 // ---- tasks
@@ -258,9 +259,13 @@ TEST_F(SimCacert, Failures) {
 class SimTasks : public SimReads {
  protected:
   // The seeded tasks of demo-postgres by description and status.
+  // The task list of demo-postgres as the simulator holds it.
+  json tasks() {
+    return service("/deployments/" + encode(sim.Crn("demo-postgres")) + "/tasks")["tasks"];
+  }
   json seeded(const std::string& description, const std::string& status) {
-    for (const auto& t :
-         service("/deployments/" + encode(sim.Crn("demo-postgres")) + "/tasks")["tasks"]) {
+    const json list = tasks();
+    for (const auto& t : list) {
       if (t["description"] == description && t["status"] == status) return t;
     }
     return {};
@@ -285,7 +290,8 @@ TEST_F(SimTasks, TasksListsNewestFirst) {
   const json provision = seeded("Provisioning deployment", "completed");
   const std::string crn = sim.Crn("demo-postgres");
   std::vector<json> backups;
-  for (const auto& t : service("/deployments/" + encode(crn) + "/tasks")["tasks"]) {
+  const json list = tasks();
+  for (const auto& t : list) {
     if (t["description"] == "Creating an on-demand backup") backups.push_back(t);
   }
   ASSERT_EQ(backups.size(), 2u);
@@ -320,16 +326,20 @@ TEST_F(SimTasks, TaskShowOfSettledAndRedirectedTasks) {
     EXPECT_RUN(sandbox.Run({"task-show", id}), "Retrieving task " + id + "...\nOK\n" + taskTable(t),
                "", 0);
   }
-  const std::string restarted = sim.World()["scenarios"]["restarted_task"]["id"];
-  json old;
-  for (const auto& t :
-       service("/deployments/" + encode(sim.Crn("demo-postgres")) + "/tasks")["tasks"]) {
-    if (t["description"] == "Creating an on-demand backup" && t["id"] != restarted) old = t;
+  // A backup task the service restarted answers See Other, pointing at the new task.
+  const std::string id = sim.World()["scenarios"]["restarted_task"]["id"];
+  json old, restarted;
+  const json list = tasks();
+  for (const auto& t : list) {
+    if (t["description"] != "Creating an on-demand backup") continue;
+    (t["id"] == id ? old : restarted) = t;
   }
-  const std::string id = old["id"];
+  ASSERT_FALSE(old.is_null());
+  ASSERT_FALSE(restarted.is_null());
   EXPECT_RUN(sandbox.Run({"task", id}),
              "Retrieving task " + id + "...\nOK\n" +
-                 taskTable(old, sim.BaseUrl() + "/v4/norvale/tasks/" + encode(restarted)),
+                 taskTable(old, sim.BaseUrl() + "/v4/norvale/tasks/" +
+                                    encode(restarted["id"].get<std::string>())),
              "", 0);
   auto asJson = sandbox.Run({"task", id, "--json"});
   EXPECT_EQ(asJson.status, 0);
