@@ -85,8 +85,9 @@ class SimConnections : public ::testing::Test {
   std::vector<json> takeRequests() {
     auto answer = sim.Get("/_sim/requests");
     sim.Delete("/_sim/requests");
+    const json log = json::parse(answer.body);
     std::vector<json> requests;
-    for (const auto& entry : json::parse(answer.body)["requests"]) {
+    for (const auto& entry : log["requests"]) {
       const std::string target = entry["target"];
       if (target.starts_with("/v4/norvale/") || target.starts_with("/v1/")) {
         requests.push_back(entry);

@@ -57,7 +57,8 @@ class SimUsersGroups : public ::testing::Test {
   // The newest task of the deployment with this description, as it is now.
   json task(const std::string& name, const std::string& description) {
     json found;
-    for (const auto& t : service("/deployments/" + encode(sim.Crn(name)) + "/tasks")["tasks"]) {
+    const json tasks = service("/deployments/" + encode(sim.Crn(name)) + "/tasks");
+    for (const auto& t : tasks["tasks"]) {
       if (t["description"] == description &&
           (found.is_null() || t["created_at"] >= found["created_at"])) {
         found = t;
@@ -95,8 +96,9 @@ class SimUsersGroups : public ::testing::Test {
   std::vector<json> takeRequests() {
     auto answer = sim.Get("/_sim/requests");
     sim.Delete("/_sim/requests");
+    const json log = json::parse(answer.body);
     std::vector<json> requests;
-    for (const auto& entry : json::parse(answer.body)["requests"]) {
+    for (const auto& entry : log["requests"]) {
       const std::string target = entry["target"];
       if (target.starts_with("/v4/norvale/") || target.starts_with("/v1/")) {
         requests.push_back(entry);
@@ -336,11 +338,15 @@ TEST_F(SimUsersGroups, GroupsShowsTheGroupTable) {
   EXPECT_EQ(groupTable(service(pg), "Group"), expected);
   EXPECT_RUN(sandbox.Run({"groups", "demo-postgres"}), expected, "", 0);
 
-  // MongoDB: three groups, two without members, no adjustable CPU.
+  // MongoDB: three groups, two without members, only one with a CPU.
   const std::string mongo = "/deployments/" + encode(sim.Crn("demo-mongodb")) + "/groups";
   const std::string mongoTable = groupTable(service(mongo), "Group");
   EXPECT_NE(mongoTable.find("Allocation per analytics   -   \n"), std::string::npos);
-  EXPECT_EQ(mongoTable.find("CPU"), std::string::npos);
+  // A CPU that cannot be adjusted is not shown (etcd's).
+  const std::string etcd = "/deployments/" + encode(sim.Crn("demo-etcd")) + "/groups";
+  ASSERT_FALSE(service(etcd)["groups"][0]["cpu"]["is_adjustable"].get<bool>());
+  EXPECT_EQ(groupTable(service(etcd), "Group").find("CPU"), std::string::npos);
+  EXPECT_RUN(sandbox.Run({"groups", "demo-etcd"}), groupTable(service(etcd), "Group"), "", 0);
   EXPECT_RUN(sandbox.Run({"deployment-groups", "demo-mongodb"}), mongoTable, "", 0);
 
   // JSON keeps what the table hides.
@@ -457,9 +463,20 @@ TEST_F(SimUsersGroups, DeployablesGroupsShowEndsWithOK) {
   EXPECT_TRUE(expected.starts_with(table({{"", ""}, {"Defaults for Group", "member"}})))
       << expected;
   EXPECT_RUN(sandbox.Run({"deployables-groups-show", "mongodb"}), expected, "", 0);
+  // In JSON an allocation the group does not have is written as null.
   auto asJson = sandbox.Run({"deployables-groups-show", "mongodb", "-j"});
   EXPECT_EQ(asJson.status, 0);
-  EXPECT_EQ(json::parse(asJson.out), groups);
+  json shown = json::parse(asJson.out);
+  for (auto& group : shown["groups"]) {
+    for (const char* resource : {"memory", "cpu", "disk"}) {
+      if (group[resource].is_null()) group.erase(resource);
+    }
+  }
+  EXPECT_EQ(shown, groups);
+  EXPECT_NE(asJson.out.find("   \"id\": \"analytics\",\n   \"count\": 0,\n   \"memory\": {"),
+            std::string::npos)
+      << asJson.out;
+  EXPECT_NE(asJson.out.find("\n   \"cpu\": null,\n"), std::string::npos) << asJson.out;
 
   EXPECT_RUN(sandbox.Run({"deployables-groups-show", "db2"}),
              "Error response from server. Status code: 404; message: "
