@@ -278,6 +278,16 @@ TEST_F(SimChanges, BackupFailures) {
                  "FAILED\nTask failed to complete.\n\n",
              "", 1);
 
+  // A poll that fails ends the wait with its error.
+  sim.Fault({{"route", "/v4/norvale/tasks"}, {"status", 500}, {"body", "poll failed"}});
+  auto polled = sandbox.Run({"backup-now", "demo-redis"});
+  const Started pending = startedTask(polled.out);
+  EXPECT_RUN(polled,
+             launched("The backup is being created with this task:", pending, sim.Crn("demo-redis"),
+                      "Creating an on-demand backup") +
+                 "FAILED\nError response from server. Status code: 500; message: poll failed\n\n",
+             "", 1);
+
   sim.Fault({{"route", "/v4/norvale/deployments"}, {"method", "POST"}, {"status", 409}});
   EXPECT_RUN(sandbox.Run({"backup-now", "demo-redis"}),
              "Error response from server. Status code: 409; message: "

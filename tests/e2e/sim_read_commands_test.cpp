@@ -124,6 +124,18 @@ TEST_F(SimReads, DeploymentsListsTheTargetedGroupDatabasesFirst) {
       std::string::npos)
       << crns.out;
 
+  // Names in the progress line in the entity colour when colour is asked for.
+  sandbox.env["NORVALECLOUD_COLOR"] = "true";
+  auto coloured = sandbox.Run({"ls"});
+  sandbox.env.erase("NORVALECLOUD_COLOR");
+  EXPECT_EQ(coloured.status, 0);
+  EXPECT_TRUE(coloured.out.starts_with(
+      "Retrieving all instances of all services in resource group \x1b[1;36mdefault\x1b[0m and all "
+      "locations under \x1b[1;36mSandbox Account\x1b[0m as "
+      "\x1b[1;36msim.user@example.com\x1b[0m...\n"
+      "\x1b[1;32mOK\x1b[0m\n\x1b[1;39mName\x1b[0m"))
+      << coloured.out;
+
   auto listed = sandbox.Run({"ls", "-j"});
   EXPECT_EQ(listed.status, 0);
   auto parsed = json::parse(listed.out);
