@@ -1,5 +1,6 @@
 #include "kit/core/environment.hpp"
 
+#include <signal.h>
 #include <spawn.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -62,13 +63,42 @@ Result<int> RealEnvironment::runProcess(const ProcessSpec& spec) {
 
   std::cout.flush();
   std::cerr.flush();
+
+  // The client owns the terminal while it runs: Ctrl-C or Ctrl-\ (cancelling a
+  // query, say) goes to it, not to us, so we ignore both until it ends and the
+  // child starts with their default handling.
+  struct sigaction ignore {
+  }, oldInt{}, oldQuit{};
+  ignore.sa_handler = SIG_IGN;
+  sigemptyset(&ignore.sa_mask);
+  ::sigaction(SIGINT, &ignore, &oldInt);
+  ::sigaction(SIGQUIT, &ignore, &oldQuit);
+  posix_spawnattr_t attributes;
+  ::posix_spawnattr_init(&attributes);
+  sigset_t defaults;
+  sigemptyset(&defaults);
+  sigaddset(&defaults, SIGINT);
+  sigaddset(&defaults, SIGQUIT);
+  ::posix_spawnattr_setsigdefault(&attributes, &defaults);
+  ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
+
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, spec.path.c_str(), nullptr, nullptr, argv.data(), envp.data());
-  if (rc != 0) return Fail(std::string(std::strerror(rc)), Error::Kind::Io);
+  int rc = ::posix_spawn(&pid, spec.path.c_str(), nullptr, &attributes, argv.data(), envp.data());
+  ::posix_spawnattr_destroy(&attributes);
   int status = 0;
-  while (::waitpid(pid, &status, 0) < 0) {
-    if (errno != EINTR) return Fail(std::string(std::strerror(errno)), Error::Kind::Io);
+  int waitError = 0;
+  if (rc == 0) {
+    while (::waitpid(pid, &status, 0) < 0) {
+      if (errno != EINTR) {
+        waitError = errno;
+        break;
+      }
+    }
   }
+  ::sigaction(SIGINT, &oldInt, nullptr);
+  ::sigaction(SIGQUIT, &oldQuit, nullptr);
+  if (rc != 0) return Fail(std::string(std::strerror(rc)), Error::Kind::Io);
+  if (waitError != 0) return Fail(std::string(std::strerror(waitError)), Error::Kind::Io);
   if (WIFEXITED(status)) return WEXITSTATUS(status);
   if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
   return 1;
