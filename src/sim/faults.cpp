@@ -45,26 +45,26 @@ Json Fault::ToJson() const {
   return j;
 }
 
-std::variant<Fault, std::string> FaultTable::Add(const Json& spec) {
-  if (!spec.is_object()) return std::string("a fault is a JSON object");
+std::variant<Fault, std::string> FaultTable::Add(const Json& fields) {
+  if (!fields.is_object()) return std::string("a fault is a JSON object");
   Fault f;
   try {
-    if (spec.contains("route")) {
-      f.route = spec.at("route").get<std::string>();
-    } else if (spec.contains("route-prefix")) {
-      f.route = spec.at("route-prefix").get<std::string>();
+    if (fields.contains("route")) {
+      f.route = fields.at("route").get<std::string>();
+    } else if (fields.contains("route-prefix")) {
+      f.route = fields.at("route-prefix").get<std::string>();
     }
     if (f.route.empty() || f.route.front() != '/')
       return std::string("\"route\" must be a path prefix starting with /");
-    if (spec.contains("method")) f.method = spec.at("method").get<std::string>();
-    f.remaining = spec.value("count", 1);
+    if (fields.contains("method")) f.method = fields.at("method").get<std::string>();
+    f.remaining = fields.value("count", 1);
     if (f.remaining < 1) return std::string("\"count\" must be at least 1");
-    f.delayMs = spec.value("delay-ms", 0);
+    f.delayMs = fields.value("delay-ms", 0);
     if (f.delayMs < 0) return std::string("\"delay-ms\" must not be negative");
-    if (spec.contains("body")) f.body = spec.at("body").get<std::string>();
+    if (fields.contains("body")) f.body = fields.at("body").get<std::string>();
     int actions = 0;
     auto flag = [&](const char* key, FaultAction action) {
-      if (spec.contains(key) && spec.at(key).get<bool>()) {
+      if (fields.contains(key) && fields.at(key).get<bool>()) {
         f.action = action;
         ++actions;
       }
@@ -75,8 +75,8 @@ std::variant<Fault, std::string> FaultTable::Add(const Json& spec) {
     flag("huge-body", FaultAction::HugeBody);
     flag("redirect-loop", FaultAction::RedirectLoop);
     flag("no-location-303", FaultAction::NoLocation303);
-    if (spec.contains("status")) {
-      f.status = spec.at("status").get<int>();
+    if (fields.contains("status")) {
+      f.status = fields.at("status").get<int>();
       if (f.status < 100 || f.status > 599) return std::string("\"status\" must be 100..599");
       if (f.action == FaultAction::None) {
         f.action = FaultAction::Status;
@@ -85,7 +85,7 @@ std::variant<Fault, std::string> FaultTable::Add(const Json& spec) {
         return std::string("\"status\" goes with huge-body or redirect-loop only");
       }
     }
-    if (spec.contains("bytes")) f.hugeBytes = spec.at("bytes").get<std::size_t>();
+    if (fields.contains("bytes")) f.hugeBytes = fields.at("bytes").get<std::size_t>();
     if (actions > 1) return std::string("name one action per fault");
     if (actions == 0 && f.delayMs == 0)
       return std::string(

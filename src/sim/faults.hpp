@@ -42,7 +42,7 @@ class FaultTable {
   // Parses a fault description such as
   // {"route": "/v1/resource_instances", "count": 2, "status": 503}.
   // Returns the stored fault, or an error text.
-  std::variant<Fault, std::string> Add(const Json& spec);
+  std::variant<Fault, std::string> Add(const Json& fields);
   // Takes one use of the first fault that matches the request.
   std::optional<Fault> Take(const Call& call);
   std::vector<Fault> List() const;

@@ -195,9 +195,9 @@ struct Simulator::Impl {
         return JsonReply(200, Json{{"faults", Json::array()}});
       }
       if (call.method == "POST") {
-        const Json spec = Json::parse(call.body, nullptr, false);
-        if (spec.is_discarded()) return ServiceError(400, "The fault is not valid JSON");
-        auto added = faults.Add(spec);
+        const Json fields = Json::parse(call.body, nullptr, false);
+        if (fields.is_discarded()) return ServiceError(400, "The fault is not valid JSON");
+        auto added = faults.Add(fields);
         if (auto* problem = std::get_if<std::string>(&added)) return ServiceError(400, *problem);
         return JsonReply(201, Json{{"fault", std::get<Fault>(added).ToJson()}});
       }

@@ -156,24 +156,24 @@ World::World(WorldOptions options) : options_(std::move(options)) {
   };
 
   std::size_t defaultQuillstone = 0;
-  for (const BaseSpec& spec : kBase) {
+  for (const BaseSpec& row : kBase) {
     ResourceEntry e;
-    e.name = spec.name;
-    const TypeInfo* info = Info(spec.type);
+    e.name = row.name;
+    const TypeInfo* info = Info(row.type);
     if (info) {
-      e.dbType = spec.type;
+      e.dbType = row.type;
       e.serviceName = info->service;
       e.planId = info->plan;
-      e.version = *spec.version ? spec.version : PreferredVersion(deployables_, e.dbType);
-      if (spec.group == 0) ++defaultQuillstone;
+      e.version = *row.version ? row.version : PreferredVersion(deployables_, e.dbType);
+      if (row.group == 0) ++defaultQuillstone;
     } else {
-      e.serviceName = spec.type;
-      e.planId = std::string(spec.type) + "-standard";
+      e.serviceName = row.type;
+      e.planId = std::string(row.type) + "-standard";
     }
-    e.regionId = kRegions[spec.region];
-    e.groupId = groups_[spec.group].id;
-    e.guid = StableGuid(std::string("instance:") + spec.name);
-    e.failAll = spec.failAll;
+    e.regionId = kRegions[row.region];
+    e.groupId = groups_[row.group].id;
+    e.guid = StableGuid(std::string("instance:") + row.name);
+    e.failAll = row.failAll;
     Add(std::move(e));
   }
   baseCount_ = resources_.size();

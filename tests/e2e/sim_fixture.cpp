@@ -185,9 +185,9 @@ std::string Sim::Crn(const std::string& name) const {
   throw std::runtime_error("no instance named " + name);
 }
 
-void Sim::Fault(const nlohmann::json& spec) const {
-  if (Post("/_sim/faults", spec.dump()).status != 201) {
-    throw std::runtime_error("quillstone-sim refused the fault " + spec.dump());
+void Sim::Fault(const nlohmann::json& fault) const {
+  if (Post("/_sim/faults", fault.dump()).status != 201) {
+    throw std::runtime_error("quillstone-sim refused the fault " + fault.dump());
   }
 }
 

@@ -50,7 +50,7 @@ class Sim {
   // The CRN of a deployment (or other instance) of the base world.
   std::string Crn(const std::string& name) const;
   // Injects a fault (POST /_sim/faults); see quillstone-sim's control routes.
-  void Fault(const nlohmann::json& spec) const;
+  void Fault(const nlohmann::json& fault) const;
   // Moves the simulator's clock forward.
   void Advance(double seconds) const;
   // The data-service and inventory requests received so far (method and target).

@@ -53,12 +53,12 @@ void RealEnvironment::sleep(std::chrono::milliseconds duration) {
   std::this_thread::sleep_for(duration);
 }
 
-Result<int> RealEnvironment::runProcess(const ProcessSpec& spec) {
+Result<int> RealEnvironment::runProcess(const ProcessSpec& launch) {
   std::vector<char*> argv;
-  for (const auto& arg : spec.argv) argv.push_back(const_cast<char*>(arg.c_str()));
+  for (const auto& arg : launch.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
   std::vector<char*> envp;
-  for (const auto& entry : spec.env) envp.push_back(const_cast<char*>(entry.c_str()));
+  for (const auto& entry : launch.env) envp.push_back(const_cast<char*>(entry.c_str()));
   envp.push_back(nullptr);
 
   std::cout.flush();
@@ -83,7 +83,7 @@ Result<int> RealEnvironment::runProcess(const ProcessSpec& spec) {
   ::posix_spawnattr_setflags(&attributes, POSIX_SPAWN_SETSIGDEF);
 
   pid_t pid = 0;
-  int rc = ::posix_spawn(&pid, spec.path.c_str(), nullptr, &attributes, argv.data(), envp.data());
+  int rc = ::posix_spawn(&pid, launch.path.c_str(), nullptr, &attributes, argv.data(), envp.data());
   ::posix_spawnattr_destroy(&attributes);
   int status = 0;
   int waitError = 0;

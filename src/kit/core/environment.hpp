@@ -59,7 +59,7 @@ class Environment {
 
   // Starts a program with inherited standard streams and waits for it;
   // returns its exit status (128 + signal number when killed by a signal).
-  virtual Result<int> runProcess(const ProcessSpec& spec) = 0;
+  virtual Result<int> runProcess(const ProcessSpec& launch) = 0;
 
   // Ends the process at once with the status, flushing the standard streams.
   [[noreturn]] virtual void exit(int status) = 0;
@@ -80,7 +80,7 @@ class RealEnvironment : public Environment {
   bool isTerminal(StdStream stream) const override;
   std::chrono::system_clock::time_point now() const override;
   void sleep(std::chrono::milliseconds duration) override;
-  Result<int> runProcess(const ProcessSpec& spec) override;
+  Result<int> runProcess(const ProcessSpec& launch) override;
   [[noreturn]] void exit(int status) override;
 };
 

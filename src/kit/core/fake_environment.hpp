@@ -44,8 +44,8 @@ class FakeEnvironment : public Environment {
     sleeps.push_back(duration);
     clock += duration;
   }
-  Result<int> runProcess(const ProcessSpec& spec) override {
-    processes.push_back(spec);
+  Result<int> runProcess(const ProcessSpec& launch) override {
+    processes.push_back(launch);
     return processStatus;
   }
   [[noreturn]] void exit(int status) override { throw ExitCalled{status}; }

@@ -129,15 +129,16 @@ kit::Status startCommand(kit::Environment& env, const models::CLIConnection& cli
                        " - Reason: " + written.error().message);
     }
   }
-  kit::ProcessSpec spec;
-  spec.path = *program;
-  spec.argv.push_back(*program);
+  kit::ProcessSpec launch;
+  launch.path = *program;
+  launch.argv.push_back(*program);
   const auto& first = cli.Arguments.front();
-  spec.argv.insert(spec.argv.end(), first.begin(), first.end());
+  launch.argv.insert(launch.argv.end(), first.begin(), first.end());
   const auto dashes = std::find(positional.begin(), positional.end(), "--");
-  if (dashes != positional.end()) spec.argv.insert(spec.argv.end(), dashes + 1, positional.end());
-  spec.env = MergeEnvironment(env.environ(), cli.Environment);
-  auto status = env.runProcess(spec);
+  if (dashes != positional.end())
+    launch.argv.insert(launch.argv.end(), dashes + 1, positional.end());
+  launch.env = MergeEnvironment(env.environ(), cli.Environment);
+  auto status = env.runProcess(launch);
   if (!status) return kit::Fail(status.error());
   if (*status != 0) return kit::Fail("exit status " + std::to_string(*status));
   return {};

@@ -139,13 +139,13 @@ TEST_F(StartCommand, RunsTheFirstArgumentListAndWhatFollowsTheDoubleDash) {
   const std::string root = (dir.path() / "certs").string();
   ASSERT_TRUE(commands::startCommand(env, cli, {"dep", "x", "--", "-c", "select 1", "--"}, root));
   ASSERT_EQ(env.processes.size(), 1u);
-  const auto& spec = env.processes[0];
+  const auto& started = env.processes[0];
   const std::string program = (dir.path() / "bin" / "psql").string();
-  EXPECT_EQ(spec.path, program);
-  EXPECT_EQ(spec.argv,
+  EXPECT_EQ(started.path, program);
+  EXPECT_EQ(started.argv,
             (std::vector<std::string>{program, "host=h port=5432", "-v", "-c", "select 1", "--"}));
-  EXPECT_EQ(spec.env, (std::vector<std::string>{"PATH=" + env.variables["PATH"],
-                                                "PGPASSWORD=secret", "PGSSLROOTCERT=/r/cert"}));
+  EXPECT_EQ(started.env, (std::vector<std::string>{"PATH=" + env.variables["PATH"],
+                                                   "PGPASSWORD=secret", "PGSSLROOTCERT=/r/cert"}));
   EXPECT_EQ(readFile(dir.path() / "certs" / "cert-1"), kCert);
 }
 

@@ -5,8 +5,8 @@ namespace {
 
 class FaultsTest : public SimFixture {
  protected:
-  int AddFault(const Json& spec) {
-    return client_->Post("/_sim/faults", spec.dump(), "application/json")->status;
+  int AddFault(const Json& fault) {
+    return client_->Post("/_sim/faults", fault.dump(), "application/json")->status;
   }
 };
 
@@ -64,10 +64,10 @@ TEST_F(FaultsTest, RedirectFaults) {
 }
 
 TEST_F(FaultsTest, BadDescriptionsAreRefused) {
-  for (const Json& spec : {Json{{"route", "/v1"}}, Json{{"route", "v1"}, {"status", 500}},
-                           Json{{"route", "/v1"}, {"status", 500}, {"malformed", true}},
-                           Json{{"route", "/v1"}, {"status", 42}}, Json::array()}) {
-    EXPECT_EQ(AddFault(spec), 400) << spec.dump();
+  for (const Json& fault : {Json{{"route", "/v1"}}, Json{{"route", "v1"}, {"status", 500}},
+                            Json{{"route", "/v1"}, {"status", 500}, {"malformed", true}},
+                            Json{{"route", "/v1"}, {"status", 42}}, Json::array()}) {
+    EXPECT_EQ(AddFault(fault), 400) << fault.dump();
   }
 }
 
