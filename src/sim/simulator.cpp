@@ -458,6 +458,11 @@ void Simulator::Start() {
   m.baseUrl =
       std::string(m.options.tls ? "https" : "http") + "://127.0.0.1:" + std::to_string(m.port);
   m.thread = std::thread([&s] { s.listen_after_bind(); });
+  // A stop() that comes before the server loop has started would be lost and the
+  // loop would then run for ever, so Start returns only once it is running.
+  for (int waited = 0; !s.is_running() && waited < 5000; ++waited) {
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
 }
 
 void Simulator::Stop() {
