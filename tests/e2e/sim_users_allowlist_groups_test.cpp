@@ -193,6 +193,20 @@ TEST_F(SimUsersGroups, UserDeleteWithJsonPrintsOnlyTheTask) {
   json shown = t;
   shown["status"] = "queued";
   shown["progress_percent"] = 0;
+  // The plug-in writes fractions of a second without trailing zeros (.740 as .74).
+  for (auto& [key, value] : shown.items()) {
+    if (!value.is_string()) continue;
+    std::string text = value.get<std::string>();
+    auto dot = text.find('.');
+    auto zone = text.find_first_of("Z+-", dot == std::string::npos ? text.size() : dot);
+    if (dot == std::string::npos || zone == std::string::npos ||
+        key.find("_at") == std::string::npos)
+      continue;
+    auto end = zone;
+    while (end > dot + 1 && text[end - 1] == '0') --end;
+    if (end == dot + 1) end = dot;
+    value = text.substr(0, end) + text.substr(zone);
+  }
   EXPECT_EQ(json::parse(run.out), json({{"task", shown}}));
   EXPECT_TRUE(run.out.starts_with("{\n \"task\": {\n  \"id\": ")) << run.out;
 
