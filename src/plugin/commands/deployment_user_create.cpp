@@ -27,6 +27,8 @@ class DeploymentUserCreate : public DeploymentCommand {
   }
 
   kit::Status Run(const kit::cli::Invocation& invocation) override {
+    // Checked before anything else: the clients exist only after a set-up.
+    KIT_TRY(RequireOneOf(invocation, {2, 3}, usage::kNeedInstanceAndUser));
     return RunUserPasswordCommand(
         invocation, *ui_, *plugin_, *invClient_,
         [](const api::QuillstoneClient& client, std::string_view deployment, std::string_view user,

@@ -28,7 +28,6 @@ kit::Status RunUserPasswordCommand(const kit::cli::Invocation& invocation, kit::
                                    kit::PluginContext& context,
                                    const api::InventoryClient& inventory,
                                    const UserPasswordCall& call, std::string_view launchMessage) {
-  KIT_TRY(RequireOneOf(invocation, {2, 3}, usage::kNeedInstanceAndUser));
   const bool json = invocation.Bool("json");
   const bool nowait = invocation.Bool("nowait");
   std::string password;

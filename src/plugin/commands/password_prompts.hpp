@@ -30,7 +30,8 @@ kit::Result<std::string> AskNewPassword(kit::terminal::UI& ui);
 using UserPasswordCall = std::function<kit::Result<models::TaskWrapper>(
     const api::QuillstoneClient&, std::string_view, std::string_view, std::string_view)>;
 
-// deployment-user-create and deployment-user-password: the password from the
+// deployment-user-create and deployment-user-password, once the command has
+// checked that it has two or three arguments: the password from the
 // third argument or the two questions (before any request), the lookup, the
 // call and the task launch sequence with `launchMessage`.
 kit::Status RunUserPasswordCommand(const kit::cli::Invocation& invocation, kit::terminal::UI& ui,
