@@ -43,6 +43,10 @@ kit::Result<T> DecodeJSON(std::string_view text) {
   return Decode<T>(*json);
 }
 
+// Inventory pages take a faster reader with the same results and errors.
+template <>
+kit::Result<ResourcesResponse> DecodeJSON<ResourcesResponse>(std::string_view text);
+
 // The record types Decode and Encode are available for (instantiated in the
 // library; anything else fails to link).
 // clang-format off

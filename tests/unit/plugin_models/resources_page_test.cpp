@@ -1,0 +1,109 @@
+#include "plugin/models/resources_page.hpp"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+#include "plugin/models/models.hpp"
+
+namespace {
+
+namespace models = qst::models;
+using kit::json::Write;
+
+// What the general decoder makes of the text: the written page, or the error.
+std::string general(std::string_view text) {
+  auto json = models::ParseJSON(text);
+  if (!json) return "error: " + json.error().message;
+  auto page = models::Decode<models::ResourcesResponse>(*json);
+  if (!page) return "error: " + page.error().message;
+  return Write(models::Encode(*page));
+}
+
+std::string fast(std::string_view text) {
+  auto page = models::ReadResourcesPageFast(text);
+  return page ? Write(models::Encode(*page)) : "(general)";
+}
+
+std::string decoded(std::string_view text) {
+  auto page = models::DecodeJSON<models::ResourcesResponse>(text);
+  return page ? Write(models::Encode(*page)) : "error: " + page.error().message;
+}
+
+const std::string kResource =
+    R"({"account_id":"acc","create_time":-1551694272,"created_at":"2019-03-04T10:11:12Z",)"
+    R"("crn":"crn:v1:x","dashboard_url":"/d","deleted_at":null,"guid":"g","id":"i",)"
+    R"("last_operation":{"type":"create","state":"ok","description":"d\u00e9j\u00e0 \ud83d\ude00",)"
+    R"("updated_at":"u","extra":[1,{"a":[]}]},"name":"pg \"q\"","plan_history":[null,)"
+    R"({"resource_plan_id":"p","start_date":"s"}],"region_id":"us-south",)"
+    R"("resource_aliases_url":"/al","resource_bindings_url":"/bi","resource_group_id":"rg",)"
+    R"("resource_id":"r","resource_keys_url":"/ke","resource_plan_id":"p","state":"active",)"
+    R"("type":"service_instance","updated_at":"2019","parameters":{"deep":{"x":1.5e300}}})";
+
+std::string page(const std::string& resources) {
+  return R"({"rows_count":2,"next_url":"/v1/resource_instances?start=x","resources":[)" +
+         resources + "]}";
+}
+
+TEST(ResourcesPage, PlainPagesTakeTheFastReaderWithTheGeneralResult) {
+  const std::string cases[] = {
+      page(kResource + "," + kResource),
+      page(R"({"name":"a","plan_history":[],"last_operation":null},{"plan_history":null})"),
+      R"({"resources":[]})",
+      R"( {"resources":null,"rows_count":null,"next_url":""} )",
+      "{}",
+  };
+  for (const auto& text : cases) {
+    ASSERT_NE(fast(text), "(general)") << text;
+    EXPECT_EQ(fast(text), general(text)) << text;
+    EXPECT_EQ(decoded(text), general(text)) << text;
+  }
+}
+
+TEST(ResourcesPage, AnythingElseGetsTheGeneralResultOrError) {
+  const std::string deep = std::string(1000, '[') + std::string(1000, ']');
+  const std::string tooDeep = std::string(1001, '[') + std::string(1001, ']');
+  const std::string cases[] = {
+      page(R"({"name":"a"},{"name":7})"),                // wrong kind: the path is named
+      page(R"({"name":"first","name":"last"})"),         // repeated member: the last value
+      R"({"resources":[],"resources":[{"name":"b"}]})",  // repeated at the top
+      page(R"({"create_time":1.0})"),                    // fractions and out-of-range numbers
+      page(R"({"create_time":1.5})"),
+      page(R"({"create_time":9223372036854775808})"),
+      page(R"({"plan_history":{}})"),
+      page(R"({"last_operation":[]})"),
+      R"({"resources":[],"extra":1e999})",
+      R"({"resources":[],"x":")" + std::string("\\udc00") + R"("})",       // lone low surrogate
+      R"({"resources":[],"x":")" + std::string("\\ud800") + R"("})",       // lone high surrogate
+      R"({"resources":[],"x":")" + std::string("\xc3\x28") + R"("})",      // invalid UTF-8
+      R"({"resources":[],"x":")" + std::string("\xed\xa0\x80") + R"("})",  // encoded surrogate
+      R"({"resources":[],"x":")" + std::string("a\tb") + R"("})",          // raw control character
+      std::string(R"({"resources":[]})") + '\0' + "junk",
+      R"({"resources":[]} {})",
+      R"({"resources":[],})",
+      "\xef\xbb\xbf{}",  // byte order mark
+      "",
+      "[]",
+      "null",
+      R"({"resources":[],"x":)" + deep + "}",
+      R"({"resources":[],"x":)" + tooDeep + "}",
+  };
+  for (const auto& text : cases) {
+    const std::string reference = general(text);
+    const std::string quick = fast(text);
+    if (quick != "(general)") {
+      EXPECT_EQ(quick, reference) << text;
+    }
+    if (reference.rfind("error: ", 0) == 0) {
+      EXPECT_EQ(quick, "(general)") << text;
+    }
+    EXPECT_EQ(decoded(text), reference) << text;
+  }
+  // The cases above do reach both readers' errors.
+  EXPECT_EQ(decoded(page(R"({"name":"a"},{"name":7})")),
+            R"(error: invalid value for "resources[1].name": expected a string, got a number)");
+  EXPECT_EQ(decoded(page(R"({"name":"first","name":"last"})")),
+            decoded(page(R"({"name":"last"})")));
+}
+
+}  // namespace
