@@ -34,10 +34,23 @@ std::size_t utf8Length(std::string_view text, std::size_t i) {
   return length;
 }
 
+// ASCII written unescaped inside a string.
+bool isPlain(unsigned char c) {
+  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+}
+
 void appendQuoted(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (std::size_t i = 0; i < text.size();) {
+    // Characters written as they are go out in one piece.
+    std::size_t plain = i;
+    while (plain < text.size() && isPlain(static_cast<unsigned char>(text[plain]))) ++plain;
+    if (plain > i) {
+      out.append(text.data() + i, plain - i);
+      i = plain;
+      continue;
+    }
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
       switch (c) {
@@ -244,9 +257,9 @@ std::string RawText(const Value& value) {
   return std::string(bytes.begin(), bytes.end());
 }
 
-std::string Write(const Value& value, int indent) {
+std::string Write(const Value& value, int indent, int depth) {
   std::string out;
-  appendValue(out, value, indent, 0);
+  appendValue(out, value, indent, depth);
   return out;
 }
 

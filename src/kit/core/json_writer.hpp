@@ -21,7 +21,9 @@ std::string RawText(const Value& value);
 
 // indent < 0: compact. Otherwise one line per member or element, nested levels
 // indented by `indent` more spaces; empty objects and arrays stay {} and [].
-std::string Write(const Value& value, int indent = -1);
+// `depth` is the nesting level the value is written at, for writing the
+// elements of a large array one at a time.
+std::string Write(const Value& value, int indent = -1, int depth = 0);
 
 // The quoted, escaped form of a string.
 std::string Quote(std::string_view text);

@@ -2,6 +2,7 @@
 
 #include <dlfcn.h>
 
+#include <cstdint>
 #include <cstdio>
 #include <map>
 #include <mutex>
@@ -420,6 +421,17 @@ class CurlExchange : public Transport {
     if (body.size() + bytes > exchange->options_.maxBodyBytes) {
       exchange->bodyTooLarge_ = true;
       return 0;
+    }
+    if (body.empty()) {
+      // One allocation for the announced length rather than one per doubling
+      // (listing pages run to hundreds of kilobytes). A length beyond the limit
+      // fails above once the bytes arrive.
+      curl_off_t length = -1;
+      if (curlApi().easy_getinfo(exchange->easy_, CURLINFO_CONTENT_LENGTH_DOWNLOAD_T, &length) ==
+              CURLE_OK &&
+          length > 0 && static_cast<std::uint64_t>(length) <= exchange->options_.maxBodyBytes) {
+        body.reserve(static_cast<std::size_t>(length));
+      }
     }
     body.append(data, bytes);
     return bytes;

@@ -89,28 +89,34 @@ kit::Result<models::Resource> InventoryClient::GetResource(std::string_view name
   return *match;
 }
 
-kit::Result<std::vector<models::Resource>> InventoryClient::getQDSResources(
-    std::string_view planPattern) const {
+kit::Status InventoryClient::getQDSResources(
+    std::string_view planPattern, std::vector<models::List<models::Resource>>& pages) const {
   auto request = kit::rest::GetRequest(collectionURL(endpoint()))
                      .Query("resource_plan_id", std::string(planPattern))
                      .Query("resource_group_id", context().CurrentResourceGroup().GUID);
   auto first = inventoryFetch<models::ResourcesResponse>(rest(), request);
   if (!first) return kit::Fail(first.error());
-  std::vector<models::Resource> resources;
-  KIT_TRY(walkPages(rest(), endpoint(), std::move(*first), [&](models::ResourcesResponse& page) {
-    for (auto& resource : page.Resources) resources.push_back(std::move(resource));
+  return walkPages(rest(), endpoint(), std::move(*first), [&](models::ResourcesResponse& page) {
+    pages.push_back(std::move(page.Resources));
     return false;
-  }));
-  return resources;
+  });
 }
 
 kit::Result<std::vector<models::Resource>> InventoryClient::GetAllQDSResources() const {
-  auto databases = getQDSResources(kDatabasePlans);
-  if (!databases) return kit::Fail(databases.error());
-  auto messaging = getQDSResources(kMessagingPlans);
-  if (!messaging) return kit::Fail(messaging.error());
-  for (auto& resource : *messaging) databases->push_back(std::move(resource));
-  return databases;
+  // Pages are kept as they come and joined once at the end: thousands of
+  // resources are then moved once instead of at every growth of one list.
+  std::vector<models::List<models::Resource>> pages;
+  KIT_TRY(getQDSResources(kDatabasePlans, pages));
+  KIT_TRY(getQDSResources(kMessagingPlans, pages));
+  std::size_t count = 0;
+  for (const auto& page : pages) count += page.size();
+  std::vector<models::Resource> resources;
+  resources.reserve(count);
+  for (auto& page : pages) {
+    for (auto& resource : page) resources.push_back(std::move(resource));
+    page = {};
+  }
+  return resources;
 }
 
 InventoryClient NewInventoryClient(std::string baseURL, kit::PluginContext& context) {

@@ -35,7 +35,9 @@ class InventoryClient : public Client {
   kit::Result<std::vector<models::Resource>> GetAllQDSResources() const;
 
  private:
-  kit::Result<std::vector<models::Resource>> getQDSResources(std::string_view planPattern) const;
+  // Appends each page's resources to `pages`, in order.
+  kit::Status getQDSResources(std::string_view planPattern,
+                              std::vector<models::List<models::Resource>>& pages) const;
 };
 
 // Refreshes the IAM token once (outcome ignored), then fixes the context's

@@ -1,7 +1,9 @@
 // deployments: list all deployments.
+#include <cstddef>
 #include <memory>
 #include <string>
 
+#include "kit/core/heap.hpp"
 #include "kit/terminal/color.hpp"
 #include "kit/terminal/ui.hpp"
 #include "plugin/commands/command_table.hpp"
@@ -40,13 +42,15 @@ class Deployments : public DeploymentCommand {
                ColorizeBold(plugin_->CurrentAccount().Name, EntityNameColor) + " as " +
                ColorizeBold(plugin_->UserEmail(), EntityNameColor) + "...");
     }
+    // A resource group can hold thousands of deployments: pages, records and
+    // the output take tens of megabytes.
+    kit::PrepareHeap(std::size_t{32} << 20);
     auto resources = invClient_->GetAllQDSResources();
     if (!resources) return kit::Fail(resources.error());
     if (json) {
       // No instances at all is written as null.
-      models::List<models::Resource> list;
-      for (auto& resource : *resources) list.push_back(std::move(resource));
-      PrintAsJSON(*ui_, models::Encode(list));
+      PrintAsJSONArray(*ui_, resources->size(),
+                       [&](std::size_t i) { return models::Encode((*resources)[i]); });
       return {};
     }
     ui_->Ok();

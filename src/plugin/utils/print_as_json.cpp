@@ -15,4 +15,20 @@ void PrintAsJSON(kit::terminal::UI& ui, const kit::json::Value& value) {
   ui.Say(text);
 }
 
+void PrintAsJSONArray(kit::terminal::UI& ui, std::size_t count,
+                      const std::function<kit::json::Value(std::size_t)>& element) {
+  if (count == 0) {
+    ui.Say("null");
+    return;
+  }
+  std::ostream& out = ui.Writer();
+  out << '[';
+  for (std::size_t i = 0; i < count; ++i) {
+    if (i > 0) out << ',';
+    out << "\n " << kit::json::Write(element(i), 1, 1);
+  }
+  out << "\n]\n";
+  out.flush();
+}
+
 }  // namespace qst

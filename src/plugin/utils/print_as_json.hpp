@@ -1,6 +1,9 @@
 // JSON output of a command's record (the --json form).
 #pragma once
 
+#include <cstddef>
+#include <functional>
+
 #include "kit/core/json_writer.hpp"
 #include "kit/terminal/ui.hpp"
 
@@ -10,5 +13,11 @@ namespace qst {
 // UI (so it ends with a line break). A value that cannot be encoded gives an
 // empty line.
 void PrintAsJSON(kit::terminal::UI& ui, const kit::json::Value& value);
+
+// Writes what PrintAsJSON writes for an array of `count` elements, building and
+// writing one element at a time, so a listing of thousands of records never
+// exists as one value. No elements is written as null, like an absent list.
+void PrintAsJSONArray(kit::terminal::UI& ui, std::size_t count,
+                      const std::function<kit::json::Value(std::size_t)>& element);
 
 }  // namespace qst

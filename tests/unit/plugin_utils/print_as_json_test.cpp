@@ -40,5 +40,29 @@ TEST(PrintAsJSON, EmptyAndAbsentLists) {
   EXPECT_EQ(printed(nullptr), "null\n");
 }
 
+TEST(PrintAsJSONArray, WritesWhatPrintAsJSONWritesForTheWholeArray) {
+  kit::json::Value records = kit::json::Value::array();
+  records.push_back({{"name", "a<b"}, {"tags", {"x", kit::json::Value::object()}}});
+  records.push_back(kit::json::Value::array());
+  records.push_back({{"last", {{"state", nullptr}}}});
+  for (std::size_t count : {1, 3}) {
+    kit::json::Value prefix = kit::json::Value::array();
+    for (std::size_t i = 0; i < count; ++i) prefix.push_back(records[i]);
+    std::istringstream in;
+    std::ostringstream out;
+    auto ui = kit::terminal::NewUI(in, out);
+    PrintAsJSONArray(*ui, count, [&](std::size_t i) { return records[i]; });
+    EXPECT_EQ(out.str(), printed(prefix)) << count;
+  }
+}
+
+TEST(PrintAsJSONArray, NoElementsIsNull) {
+  std::istringstream in;
+  std::ostringstream out;
+  auto ui = kit::terminal::NewUI(in, out);
+  PrintAsJSONArray(*ui, 0, [](std::size_t) -> kit::json::Value { return 1; });
+  EXPECT_EQ(out.str(), "null\n");
+}
+
 }  // namespace
 }  // namespace qst
