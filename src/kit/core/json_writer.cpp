@@ -1,5 +1,6 @@
 #include "kit/core/json_writer.hpp"
 
+#include <array>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
@@ -35,8 +36,15 @@ std::size_t utf8Length(std::string_view text, std::size_t i) {
 }
 
 // ASCII written unescaped inside a string.
+constexpr auto kPlain = [] {
+  std::array<bool, 256> plain{};
+  for (int c = 0x20; c < 0x80; ++c) plain[c] = true;
+  for (unsigned char c : {'"', '\\', '<', '>', '&'}) plain[c] = false;
+  return plain;
+}();
+
 bool isPlain(unsigned char c) {
-  return c >= 0x20 && c < 0x80 && c != '"' && c != '\\' && c != '<' && c != '>' && c != '&';
+  return kPlain[c];
 }
 
 void appendQuoted(std::string& out, std::string_view text) {
@@ -261,6 +269,80 @@ std::string Write(const Value& value, int indent, int depth) {
   std::string out;
   appendValue(out, value, indent, depth);
   return out;
+}
+
+TextWriter::TextWriter(std::string& out, int indent, int depth)
+    : out_(out), indent_(indent), depth_(depth) {}
+
+void TextWriter::beforeValue() {
+  if (afterKey_) {
+    afterKey_ = false;
+    return;
+  }
+  if (empty_.empty()) return;
+  if (!empty_.back()) out_.push_back(',');
+  empty_.back() = false;
+  if (indent_ >= 0) appendIndent(out_, indent_, depth_);
+}
+
+TextWriter& TextWriter::open(char bracket) {
+  beforeValue();
+  out_.push_back(bracket);
+  empty_.push_back(true);
+  ++depth_;
+  return *this;
+}
+
+TextWriter& TextWriter::close(char bracket) {
+  --depth_;
+  if (!empty_.back() && indent_ >= 0) appendIndent(out_, indent_, depth_);
+  empty_.pop_back();
+  out_.push_back(bracket);
+  return *this;
+}
+
+TextWriter& TextWriter::BeginObject() {
+  return open('{');
+}
+
+TextWriter& TextWriter::EndObject() {
+  return close('}');
+}
+
+TextWriter& TextWriter::BeginArray() {
+  return open('[');
+}
+
+TextWriter& TextWriter::EndArray() {
+  return close(']');
+}
+
+TextWriter& TextWriter::Key(std::string_view name) {
+  beforeValue();
+  appendQuoted(out_, name);
+  out_ += indent_ >= 0 ? ": " : ":";
+  afterKey_ = true;
+  return *this;
+}
+
+TextWriter& TextWriter::String(std::string_view text) {
+  beforeValue();
+  appendQuoted(out_, text);
+  return *this;
+}
+
+TextWriter& TextWriter::Integer(std::int64_t number) {
+  beforeValue();
+  char digits[24];
+  auto end = std::to_chars(digits, digits + sizeof digits, number).ptr;
+  out_.append(digits, end);
+  return *this;
+}
+
+TextWriter& TextWriter::Null() {
+  beforeValue();
+  out_ += "null";
+  return *this;
 }
 
 std::string Quote(std::string_view text) {

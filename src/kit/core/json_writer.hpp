@@ -4,8 +4,10 @@
 // numbers in their shortest form (exponent form below 1e-6 and from 1e21 on).
 #pragma once
 
+#include <cstdint>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include <nlohmann/json.hpp>
 
@@ -24,6 +26,35 @@ std::string RawText(const Value& value);
 // `depth` is the nesting level the value is written at, for writing the
 // elements of a large array one at a time.
 std::string Write(const Value& value, int indent = -1, int depth = 0);
+
+// Writes JSON text piece by piece, in the layout Write gives the same value,
+// for records written in bulk without building a Value first. The calls must
+// form one value: a Key directly inside an object before each member's value.
+class TextWriter {
+ public:
+  // Appends to `out`; `indent` and `depth` as for Write.
+  TextWriter(std::string& out, int indent = -1, int depth = 0);
+
+  TextWriter& BeginObject();
+  TextWriter& EndObject();
+  TextWriter& BeginArray();
+  TextWriter& EndArray();
+  TextWriter& Key(std::string_view name);
+  TextWriter& String(std::string_view text);
+  TextWriter& Integer(std::int64_t number);
+  TextWriter& Null();
+
+ private:
+  void beforeValue();
+  TextWriter& open(char bracket);
+  TextWriter& close(char bracket);
+
+  std::string& out_;
+  int indent_;
+  int depth_;
+  std::vector<bool> empty_;  // one per open container: nothing in it yet
+  bool afterKey_ = false;
+};
 
 // The quoted, escaped form of a string.
 std::string Quote(std::string_view text);

@@ -10,7 +10,7 @@
 #include "plugin/commands/flags.hpp"
 #include "plugin/commands/steps.hpp"
 #include "plugin/core/command.hpp"
-#include "plugin/models/codec.hpp"
+#include "plugin/models/resources_page.hpp"
 #include "plugin/utils/print_as_json.hpp"
 
 namespace qst::commands {
@@ -49,8 +49,9 @@ class Deployments : public DeploymentCommand {
     if (!resources) return kit::Fail(resources.error());
     if (json) {
       // No instances at all is written as null.
-      PrintAsJSONArray(*ui_, resources->size(),
-                       [&](std::size_t i) { return models::Encode((*resources)[i]); });
+      PrintAsJSONArray(*ui_, resources->size(), [&](std::string& text, std::size_t i) {
+        models::AppendResourceJSON(text, (*resources)[i], 1, 1);
+      });
       return {};
     }
     ui_->Ok();

@@ -1,10 +1,11 @@
-// Inventory listing pages: a listing can run to thousands of resources, so the
-// pages are read with RapidJSON straight into the records instead of through a
-// generic value first. The fast reader takes only the plain shape: a parse
-// error, a member of an unexpected kind, a repeated member, a number that is
-// not a 64-bit integer, or text the general parser could judge differently (an
+// Inventory listings can run to thousands of resources, so their pages are
+// read with RapidJSON straight into the records instead of through a generic
+// value first. The fast reader takes only the plain shape: a parse error, a
+// member of an unexpected kind, a repeated member, a number that is not a
+// 64-bit integer, or text the general parser could judge differently (an
 // escaped low surrogate, a NUL byte) sends the page to the general decoder, so
-// results and error texts are always those of DecodeJSON.
+// results and error texts are always those of DecodeJSON. Resources are
+// written as JSON text directly, in the layout of their encoded value.
 #include <rapidjson/document.h>
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
@@ -256,6 +257,51 @@ kit::Result<ResourcesResponse> DecodeJSON<ResourcesResponse>(std::string_view te
   auto json = ParseJSON(text);
   if (!json) return kit::Fail(json.error());
   return Decode<ResourcesResponse>(*json);
+}
+
+void AppendResourceJSON(std::string& out, const Resource& resource, int indent, int depth) {
+  kit::json::TextWriter w(out, indent, depth);
+  auto text = [&w](std::string_view key, const std::string& value) { w.Key(key).String(value); };
+  w.BeginObject();
+  text("account_id", resource.AccountID);
+  w.Key("create_time").Integer(resource.CreateTime);
+  text("created_at", resource.CreatedAt);
+  text("crn", resource.CRN);
+  text("dashboard_url", resource.DashboardURL);
+  text("deleted_at", resource.DeletedAt);
+  text("guid", resource.GUID);
+  text("id", resource.ID);
+  w.Key("last_operation").BeginObject();
+  text("type", resource.LastOperation.Type);
+  text("state", resource.LastOperation.State);
+  text("description", resource.LastOperation.Description);
+  text("updated_at", resource.LastOperation.UpdatedAt);
+  w.EndObject();
+  text("name", resource.Name);
+  w.Key("plan_history");
+  if (resource.PlanHistory.present()) {
+    w.BeginArray();
+    for (const auto& plan : resource.PlanHistory) {
+      w.BeginObject();
+      text("resource_plan_id", plan.ResourcePlanID);
+      text("start_date", plan.StartData);
+      w.EndObject();
+    }
+    w.EndArray();
+  } else {
+    w.Null();
+  }
+  text("region_id", resource.RegionID);
+  text("resource_aliases_url", resource.ResourceAliasesURL);
+  text("resource_bindings_url", resource.ResourceBindingsURL);
+  text("resource_group_id", resource.ResourceGroupID);
+  text("resource_id", resource.ResourceID);
+  text("resource_keys_url", resource.ResourceKeysURL);
+  text("resource_plan_id", resource.ResourcePlanID);
+  text("state", resource.State);
+  text("type", resource.Type);
+  text("updated_at", resource.UpdatedAt);
+  w.EndObject();
 }
 
 }  // namespace qst::models

@@ -16,18 +16,24 @@ void PrintAsJSON(kit::terminal::UI& ui, const kit::json::Value& value) {
 }
 
 void PrintAsJSONArray(kit::terminal::UI& ui, std::size_t count,
-                      const std::function<kit::json::Value(std::size_t)>& element) {
+                      const std::function<void(std::string&, std::size_t)>& element) {
   if (count == 0) {
     ui.Say("null");
     return;
   }
+  constexpr std::size_t kChunk = 64 << 10;
   std::ostream& out = ui.Writer();
-  out << '[';
+  std::string text = "[";
   for (std::size_t i = 0; i < count; ++i) {
-    if (i > 0) out << ',';
-    out << "\n " << kit::json::Write(element(i), 1, 1);
+    text += i > 0 ? ",\n " : "\n ";
+    element(text, i);
+    if (text.size() >= kChunk) {
+      out << text;
+      text.clear();
+    }
   }
-  out << "\n]\n";
+  text += "\n]\n";
+  out << text;
   out.flush();
 }
 

@@ -3,6 +3,7 @@
 
 #include <cstddef>
 #include <functional>
+#include <string>
 
 #include "kit/core/json_writer.hpp"
 #include "kit/terminal/ui.hpp"
@@ -14,10 +15,11 @@ namespace qst {
 // empty line.
 void PrintAsJSON(kit::terminal::UI& ui, const kit::json::Value& value);
 
-// Writes what PrintAsJSON writes for an array of `count` elements, building and
-// writing one element at a time, so a listing of thousands of records never
-// exists as one value. No elements is written as null, like an absent list.
+// Writes what PrintAsJSON writes for an array of `count` elements, one element
+// at a time, so a listing of thousands of records never exists as one value:
+// `element(out, i)` appends element i as kit::json::Write(value, 1, 1) writes
+// it. No elements is written as null, like an absent list.
 void PrintAsJSONArray(kit::terminal::UI& ui, std::size_t count,
-                      const std::function<kit::json::Value(std::size_t)>& element);
+                      const std::function<void(std::string&, std::size_t)>& element);
 
 }  // namespace qst

@@ -47,4 +47,50 @@ TEST(JsonWriter, RawTextIsRelaidOutWithLiteralsKept) {
             "{\n \"raw\": {\n  \"x\": [\n   1.0,\n   \"a\\u003cb\"\n  ],\n  \"e\": {}\n }\n}");
 }
 
+namespace text_writer {
+
+// Sends the value through a TextWriter (strings, integers, null and containers).
+void emit(kit::json::TextWriter& w, const Value& v) {
+  if (v.is_object()) {
+    w.BeginObject();
+    for (const auto& [key, member] : v.items()) {
+      w.Key(key);
+      emit(w, member);
+    }
+    w.EndObject();
+  } else if (v.is_array()) {
+    w.BeginArray();
+    for (const auto& element : v) emit(w, element);
+    w.EndArray();
+  } else if (v.is_string()) {
+    w.String(v.get<std::string>());
+  } else if (v.is_number_integer()) {
+    w.Integer(v.get<std::int64_t>());
+  } else {
+    w.Null();
+  }
+}
+
+TEST(TextWriter, WritesWhatWriteWritesAtEveryIndentAndDepth) {
+  Value v =
+      Value::parse(R"({"a":"x<y>&\"\u0001\u2028 caf\u00e9","n":-9223372036854775807,"e":{},"l":[],)"
+                   R"("o":{"k":[1,{"z":null},[],"s"]},"null":null})");
+  std::string invalid = "\xff ok";
+  v["bad"] = invalid;
+  for (const Value& value :
+       {v, Value::array(), Value::object(), Value("s"), Value(nullptr), Value::array({v, 1})}) {
+    for (int indent : {-1, 0, 1, 3}) {
+      for (int depth : {0, 1, 2}) {
+        std::string out = "prefix";
+        kit::json::TextWriter w(out, indent, depth);
+        emit(w, value);
+        EXPECT_EQ(out, "prefix" + kit::json::Write(value, indent, depth))
+            << value.dump() << " indent " << indent << " depth " << depth;
+      }
+    }
+  }
+}
+
+}  // namespace text_writer
+
 }  // namespace

@@ -106,4 +106,23 @@ TEST(ResourcesPage, AnythingElseGetsTheGeneralResultOrError) {
             decoded(page(R"({"name":"last"})")));
 }
 
+TEST(ResourcesPage, ResourcesAreWrittenAsTheirEncodedValue) {
+  auto decoded = models::DecodeJSON<models::ResourcesResponse>(
+      page(kResource + R"(,{"name":"x\ty&z\u2028","plan_history":[]},{"plan_history":null},{})"));
+  ASSERT_TRUE(decoded);
+  models::Resource invalid;
+  invalid.Name = "\xff\xfe";
+  invalid.PlanHistory.push_back({});
+  decoded->Resources.push_back(invalid);
+  for (const auto& resource : decoded->Resources) {
+    for (int indent : {-1, 1}) {
+      for (int depth : {0, 1}) {
+        std::string out = "[";
+        models::AppendResourceJSON(out, resource, indent, depth);
+        EXPECT_EQ(out, "[" + Write(models::Encode(resource), indent, depth));
+      }
+    }
+  }
+}
+
 }  // namespace

@@ -51,7 +51,9 @@ TEST(PrintAsJSONArray, WritesWhatPrintAsJSONWritesForTheWholeArray) {
     std::istringstream in;
     std::ostringstream out;
     auto ui = kit::terminal::NewUI(in, out);
-    PrintAsJSONArray(*ui, count, [&](std::size_t i) { return records[i]; });
+    PrintAsJSONArray(*ui, count, [&](std::string& text, std::size_t i) {
+      text += kit::json::Write(records[i], 1, 1);
+    });
     EXPECT_EQ(out.str(), printed(prefix)) << count;
   }
 }
@@ -60,7 +62,7 @@ TEST(PrintAsJSONArray, NoElementsIsNull) {
   std::istringstream in;
   std::ostringstream out;
   auto ui = kit::terminal::NewUI(in, out);
-  PrintAsJSONArray(*ui, 0, [](std::size_t) -> kit::json::Value { return 1; });
+  PrintAsJSONArray(*ui, 0, [](std::string& text, std::size_t) { text += "1"; });
   EXPECT_EQ(out.str(), "null\n");
 }
 
