@@ -16,38 +16,6 @@ namespace {
 using nlohmann::json;
 namespace fs = std::filesystem;
 
-std::string table(const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::size_t> widths;
-  for (const auto& row : rows) {
-    widths.resize(std::max(widths.size(), row.size()));
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
-  }
-  std::string out;
-  for (const auto& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      out += row[i];
-      if (i + 1 < row.size()) out += std::string(widths[i] - row[i].size(), ' ');
-      out += "   ";
-    }
-    out += "\n";
-  }
-  return out;
-}
-
-std::string encode(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char buffer[4];
-      std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-      out += buffer;
-    }
-  }
-  return out;
-}
-
 class SimConnections : public ::testing::Test {
  protected:
   SimConnections() {
@@ -65,7 +33,7 @@ class SimConnections : public ::testing::Test {
   }
 
   std::string usersPath(const std::string& name) {
-    return "/v4/norvale/deployments/" + encode(sim.Crn(name)) + "/users/";
+    return "/v4/norvale/deployments/" + e2e::PathEscape(sim.Crn(name)) + "/users/";
   }
   // The connection record the service composes for the administrator.
   json composed(const std::string& name, const std::string& user = "admin") {
@@ -112,26 +80,26 @@ class SimConnections : public ::testing::Test {
 TEST_F(SimConnections, CompactTableOfEachSection) {
   const json pg = composed("demo-postgres");
   EXPECT_RUN(sandbox.Run({"cxn", "demo-postgres"}),
-             table({{"Type", "Connection String"},
-                    {"PostgreSQL", pg["postgres"]["composed"][0]},
-                    {"CLI", pg["cli"]["composed"][0]}}),
+             e2e::Table({{"Type", "Connection String"},
+                         {"PostgreSQL", pg["postgres"]["composed"][0]},
+                         {"CLI", pg["cli"]["composed"][0]}}),
              "", 0);
 
   const json mq = composed("demo-rabbitmq");
   EXPECT_RUN(sandbox.Run({"deployment-connections", "demo-rabbitmq", "--only", "app"}),
-             table({{"Type", "Connection String"},
-                    {"AMQPS", mq["amqps"]["composed"][0]},
-                    {"URI", mq["https"]["composed"][0]}}),
+             e2e::Table({{"Type", "Connection String"},
+                         {"AMQPS", mq["amqps"]["composed"][0]},
+                         {"URI", mq["https"]["composed"][0]}}),
              "", 0);
   EXPECT_RUN(sandbox.Run({"cxn", "demo-rabbitmq", "-o", "cli"}),
-             table({{"Type", "Connection String"}, {"CLI", mq["cli"]["composed"][0]}}), "", 0);
+             e2e::Table({{"Type", "Connection String"}, {"CLI", mq["cli"]["composed"][0]}}), "", 0);
 
   // An unknown type: the HTTPS and command-line sections only.
   const json other = composed("demo-cassandra");
   EXPECT_RUN(sandbox.Run({"cxn", "demo-cassandra"}),
-             table({{"Type", "Connection String"},
-                    {"URI", other["https"]["composed"][0]},
-                    {"CLI", other["cli"]["composed"][0]}}),
+             e2e::Table({{"Type", "Connection String"},
+                         {"URI", other["https"]["composed"][0]},
+                         {"CLI", other["cli"]["composed"][0]}}),
              "", 0);
 }
 
@@ -167,7 +135,7 @@ TEST_F(SimConnections, FullTableOfARedisConnection) {
   rows.push_back({"", "Arguments", "0", arguments + "]"});
   rows.push_back({"", "Certificate", "Name", cli["certificate"]["name"]});
   rows.push_back({"", "Certificate", "Base64", cert.substr(0, 32) + "..."});
-  EXPECT_RUN(sandbox.Run({"cxn", "demo-redis", "--all"}), table(rows), "", 0);
+  EXPECT_RUN(sandbox.Run({"cxn", "demo-redis", "--all"}), e2e::Table(rows), "", 0);
 }
 
 TEST_F(SimConnections, UserPasswordAndJson) {
@@ -180,21 +148,23 @@ TEST_F(SimConnections, UserPasswordAndJson) {
   auto requests = takeDataRequests();
   ASSERT_GE(requests.size(), 2u);
   EXPECT_EQ(requests[0]["method"], "GET");
-  EXPECT_EQ(requests[0]["target"], "/v4/norvale/deployments/" + encode(sim.Crn("demo-mongodb")));
+  EXPECT_EQ(requests[0]["target"],
+            "/v4/norvale/deployments/" + e2e::PathEscape(sim.Crn("demo-mongodb")));
   EXPECT_EQ(requests[1]["target"], usersPath("demo-mongodb") + "admin/connections");
 
   const json other = composed("demo-postgres", "reader");
   EXPECT_RUN(sandbox.Run({"cxn", "demo-postgres", "-u", "reader", "-o", "cli"}),
-             table({{"Type", "Connection String"}, {"CLI", other["cli"]["composed"][0]}}), "", 0);
+             e2e::Table({{"Type", "Connection String"}, {"CLI", other["cli"]["composed"][0]}}), "",
+             0);
 
   // A password without --start: the service composes the strings with it.
   takeRequests();
   const json filled = composedWithPassword("demo-postgres", "pa ss");
   takeRequests();
   EXPECT_RUN(sandbox.Run({"cxn", "demo-postgres", "--password", "pa ss"}),
-             table({{"Type", "Connection String"},
-                    {"PostgreSQL", filled["postgres"]["composed"][0]},
-                    {"CLI", filled["cli"]["composed"][0]}}),
+             e2e::Table({{"Type", "Connection String"},
+                         {"PostgreSQL", filled["postgres"]["composed"][0]},
+                         {"CLI", filled["cli"]["composed"][0]}}),
              "", 0);
   requests = takeDataRequests();
   ASSERT_EQ(requests.size(), 2u);
@@ -227,7 +197,7 @@ TEST_F(SimConnections, FlagChecksComeFirstInTheirOrder) {
 }
 
 TEST_F(SimConnections, ServiceFailures) {
-  sim.Fault({{"route", "/v4/norvale/deployments/" + encode(sim.Crn("demo-postgres"))},
+  sim.Fault({{"route", "/v4/norvale/deployments/" + e2e::PathEscape(sim.Crn("demo-postgres"))},
              {"status", 500},
              {"body", "no deployment today"}});
   EXPECT_RUN(sandbox.Run({"cxn", "demo-postgres"}),

@@ -74,6 +74,14 @@ class SimSandbox : public Sandbox {
 // The text with every match of `pattern` (ECMAScript) replaced by `with`.
 std::string Replace(const std::string& text, const std::string& pattern, const std::string& with);
 
+// A table as the plug-in prints it without colour: cells padded to the widest
+// of their column (the last column unpadded), each followed by three spaces.
+std::string Table(const std::vector<std::vector<std::string>>& rows);
+
+// The text as one URL path segment: every byte other than letters, digits and
+// "-_.~" percent-encoded.
+std::string PathEscape(const std::string& text);
+
 }  // namespace e2e
 
 // Compares a whole run: standard output, standard error and exit status.

@@ -16,40 +16,6 @@ namespace {
 
 using nlohmann::json;
 
-// A table as the plug-in prints it without colour: cells padded to the widest
-// of their column (the last column unpadded), each followed by three spaces.
-std::string table(const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::size_t> widths;
-  for (const auto& row : rows) {
-    widths.resize(std::max(widths.size(), row.size()));
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
-  }
-  std::string out;
-  for (const auto& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      out += row[i];
-      if (i + 1 < row.size()) out += std::string(widths[i] - row[i].size(), ' ');
-      out += "   ";
-    }
-    out += "\n";
-  }
-  return out;
-}
-
-std::string encode(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char buffer[4];
-      std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-      out += buffer;
-    }
-  }
-  return out;
-}
-
 // The members of an inventory record that the plug-in's Resource carries.
 json known(const json& resource) {
   json out = json::object();
@@ -83,7 +49,7 @@ json known(const json& resource) {
 class SimReads : public ::testing::Test {
  protected:
   json resource(const std::string& name) {
-    auto answer = sim.Get("/v1/resource_instances/" + encode(sim.Crn(name)));
+    auto answer = sim.Get("/v1/resource_instances/" + e2e::PathEscape(sim.Crn(name)));
     return json::parse(answer.body);
   }
   json service(const std::string& path) { return json::parse(sim.Get("/v4/norvale" + path).body); }
@@ -115,7 +81,7 @@ TEST_F(SimReads, DeploymentsListsTheTargetedGroupDatabasesFirst) {
                                                         {"jobs-rabbitmq", "eu-de"}}) {
     rows.push_back({name, region, "active"});
   }
-  EXPECT_RUN(sandbox.Run({"deployments", "extra"}), progress + "OK\n" + table(rows), "", 0);
+  EXPECT_RUN(sandbox.Run({"deployments", "extra"}), progress + "OK\n" + e2e::Table(rows), "", 0);
 
   auto crns = sandbox.Run({"ls", "--all"});
   EXPECT_EQ(crns.status, 0);
@@ -178,7 +144,7 @@ TEST_F(SimReads, AboutShowsTheDeploymentAndItsInventoryRecord) {
       {"", "Last Operation Status", "succeeded"},
       {"", "Last Operation Message", "Completed create instance operation"},
       {"", "Last Operation Updated", r["last_operation"]["updated_at"]}};
-  EXPECT_RUN(sandbox.Run({"about", "demo-postgres"}), table(rows), "", 0);
+  EXPECT_RUN(sandbox.Run({"about", "demo-postgres"}), e2e::Table(rows), "", 0);
 
   rows.insert(rows.end(), {{"", "", ""},
                            {"More", "CRN", crn},
@@ -194,13 +160,13 @@ TEST_F(SimReads, AboutShowsTheDeploymentAndItsInventoryRecord) {
                            {"", "Resource Bindings URL", r["resource_bindings_url"]},
                            {"", "Resource Keys URL", r["resource_keys_url"]}});
   // By CRN as by name.
-  EXPECT_RUN(sandbox.Run({"deployment-about", crn, "--all"}), table(rows), "", 0);
+  EXPECT_RUN(sandbox.Run({"deployment-about", crn, "--all"}), e2e::Table(rows), "", 0);
 
   auto both = sandbox.Run({"about", "demo-postgres", "-a", "-j"});
   EXPECT_EQ(both.status, 0);
   const json parsed = json::parse(both.out);
   EXPECT_EQ(parsed["resource"], known(r));
-  EXPECT_EQ(parsed["deployment"], service("/deployments/" + encode(crn))["deployment"]);
+  EXPECT_EQ(parsed["deployment"], service("/deployments/" + e2e::PathEscape(crn))["deployment"]);
   EXPECT_TRUE(both.out.starts_with("{\n \"deployment\": {\n  \"id\": ")) << both.out;
 }
 
@@ -225,7 +191,7 @@ class SimCacert : public ::testing::Test {
         sandbox(sim) {}
   ~SimCacert() override { std::filesystem::remove(caFile); }
   std::string guidOf(const std::string& name) {
-    auto answer = sim.Get("/v1/resource_instances/" + encode(sim.Crn(name)));
+    auto answer = sim.Get("/v1/resource_instances/" + e2e::PathEscape(sim.Crn(name)));
     return json::parse(answer.body)["guid"];
   }
   std::filesystem::path caFile;
@@ -255,13 +221,15 @@ TEST_F(SimCacert, PrintsOrSavesTheDeploymentsAuthority) {
 
 TEST_F(SimCacert, Failures) {
   EXPECT_RUN(sandbox.Run({"cacert"}), "FAILED\nNeed a name or id for the instance\n\n", "", 1);
-  sim.Fault({{"route", "/v4/norvale/deployments/" + encode(sim.Crn("demo-etcd")) + "/users"},
-             {"status", 200},
-             {"body", R"({"connection":{"grpc":{"scheme":"https"}}})"}});
+  sim.Fault(
+      {{"route", "/v4/norvale/deployments/" + e2e::PathEscape(sim.Crn("demo-etcd")) + "/users"},
+       {"status", 200},
+       {"body", R"({"connection":{"grpc":{"scheme":"https"}}})"}});
   EXPECT_RUN(sandbox.Run({"cacert", "demo-etcd"}), "FAILED\nNo certificate\n\n", "", 1);
-  sim.Fault({{"route", "/v4/norvale/deployments/" + encode(sim.Crn("demo-etcd")) + "/users"},
-             {"status", 404},
-             {"body", "no such user"}});
+  sim.Fault(
+      {{"route", "/v4/norvale/deployments/" + e2e::PathEscape(sim.Crn("demo-etcd")) + "/users"},
+       {"status", 404},
+       {"body", "no such user"}});
   EXPECT_RUN(sandbox.Run({"cacert", "demo-etcd", "-u", "nobody-here"}),
              "Error response from server. Status code: 404; message: no such user\n", "", 1);
 }
@@ -273,7 +241,7 @@ class SimTasks : public SimReads {
   // The seeded tasks of demo-postgres by description and status.
   // The task list of demo-postgres as the simulator holds it.
   json tasks() {
-    return service("/deployments/" + encode(sim.Crn("demo-postgres")) + "/tasks")["tasks"];
+    return service("/deployments/" + e2e::PathEscape(sim.Crn("demo-postgres")) + "/tasks")["tasks"];
   }
   json seeded(const std::string& description, const std::string& status) {
     const json list = tasks();
@@ -293,7 +261,7 @@ class SimTasks : public SimReads {
         {"Status", t["status"]},
         {"Progress Percentage", std::to_string(t["progress_percent"].get<int>())}};
     if (!location.empty()) rows.push_back({"Location", location});
-    return table(rows);
+    return e2e::Table(rows);
   }
 };
 
@@ -315,7 +283,7 @@ TEST_F(SimTasks, TasksListsNewestFirst) {
     rows.push_back({t["id"], t["description"], t["status"],
                     std::to_string(t["progress_percent"].get<int>()), shown(t["created_at"])});
   }
-  EXPECT_RUN(sandbox.Run({"tasks", "demo-postgres"}), table(rows), "", 0);
+  EXPECT_RUN(sandbox.Run({"tasks", "demo-postgres"}), e2e::Table(rows), "", 0);
 
   auto listed = sandbox.Run({"deployment-tasks-list", crn, "--json"});
   EXPECT_EQ(listed.status, 0);
@@ -351,7 +319,7 @@ TEST_F(SimTasks, TaskShowOfSettledAndRedirectedTasks) {
   EXPECT_RUN(sandbox.Run({"task", id}),
              "Retrieving task " + id + "...\nOK\n" +
                  taskTable(old, sim.BaseUrl() + "/v4/norvale/tasks/" +
-                                    encode(restarted["id"].get<std::string>())),
+                                    e2e::PathEscape(restarted["id"].get<std::string>())),
              "", 0);
   auto asJson = sandbox.Run({"task", id, "--json"});
   EXPECT_EQ(asJson.status, 0);

@@ -11,53 +11,19 @@ namespace {
 
 using nlohmann::json;
 
-// A table as the plug-in prints it without colour: cells padded to the widest
-// of their column (the last column unpadded), each followed by three spaces.
-std::string table(const std::vector<std::vector<std::string>>& rows) {
-  std::vector<std::size_t> widths;
-  for (const auto& row : rows) {
-    widths.resize(std::max(widths.size(), row.size()));
-    for (std::size_t i = 0; i < row.size(); ++i) widths[i] = std::max(widths[i], row[i].size());
-  }
-  std::string out;
-  for (const auto& row : rows) {
-    for (std::size_t i = 0; i < row.size(); ++i) {
-      out += row[i];
-      if (i + 1 < row.size()) out += std::string(widths[i] - row[i].size(), ' ');
-      out += "   ";
-    }
-    out += "\n";
-  }
-  return out;
-}
-
-std::string encode(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char buffer[4];
-      std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-      out += buffer;
-    }
-  }
-  return out;
-}
-
 constexpr const char* kNeedUser = "FAILED\nNeed a name or id for the instance and a username\n\n";
 
 class SimUsersGroups : public ::testing::Test {
  protected:
   json service(const std::string& path) { return json::parse(sim.Get("/v4/norvale" + path).body); }
   std::string deploymentPath(const std::string& name) {
-    return "/v4/norvale/deployments/" + encode(sim.Crn(name));
+    return "/v4/norvale/deployments/" + e2e::PathEscape(sim.Crn(name));
   }
 
   // The newest task of the deployment with this description, as it is now.
   json task(const std::string& name, const std::string& description) {
     json found;
-    const json tasks = service("/deployments/" + encode(sim.Crn(name)) + "/tasks");
+    const json tasks = service("/deployments/" + e2e::PathEscape(sim.Crn(name)) + "/tasks");
     for (const auto& t : tasks["tasks"]) {
       if (t["description"] == description &&
           (found.is_null() || t["created_at"] >= found["created_at"])) {
@@ -69,20 +35,20 @@ class SimUsersGroups : public ::testing::Test {
   }
 
   static std::string taskTable(const json& t, const std::string& status, int progress) {
-    return table({{"Key", "Value"},
-                  {"ID", t["id"]},
-                  {"Deployment ID", t["deployment_id"]},
-                  {"Description", t["description"]},
-                  {"Created At", t["created_at"].get<std::string>().substr(0, 19) + "Z"},
-                  {"Status", status},
-                  {"Progress Percentage", std::to_string(progress)}});
+    return e2e::Table({{"Key", "Value"},
+                       {"ID", t["id"]},
+                       {"Deployment ID", t["deployment_id"]},
+                       {"Description", t["description"]},
+                       {"Created At", t["created_at"].get<std::string>().substr(0, 19) + "Z"},
+                       {"Status", status},
+                       {"Progress Percentage", std::to_string(progress)}});
   }
 
   // The launch sequence of a task that was queued when started and completed
   // at the first poll.
   static std::string launchedAndWaited(const std::string& message, const json& t) {
     return message + "\n\n" + taskTable(t, "queued", 0) +
-           table({{"", ""}, {"Status", "completed"}, {"Progress Percentage", "100"}}) + "OK\n";
+           e2e::Table({{"", ""}, {"Status", "completed"}, {"Progress Percentage", "100"}}) + "OK\n";
   }
 
   static std::string launchedNoWait(const std::string& message, const json& t) {
@@ -222,9 +188,9 @@ TEST_F(SimUsersGroups, UserDeleteWithJsonPrintsOnlyTheTask) {
 // ---- IP allowlist
 
 TEST_F(SimUsersGroups, AllowlistListsAddsAndDeletes) {
-  const std::string listed = table({{"Address", "Description"},
-                                    {"203.0.113.0/24", "office network"},
-                                    {"198.51.100.7", "build server"}});
+  const std::string listed = e2e::Table({{"Address", "Description"},
+                                         {"203.0.113.0/24", "office network"},
+                                         {"198.51.100.7", "build server"}});
   EXPECT_RUN(sandbox.Run({"wl-ls", "demo-postgres"}), listed, "", 0);
   EXPECT_RUN(
       sandbox.Run({"deployment-whitelist-list", "demo-postgres", "-j"}),
@@ -251,10 +217,10 @@ TEST_F(SimUsersGroups, AllowlistListsAddsAndDeletes) {
         launchedAndWaited("The ip address is being deleted with this task:",
                           task("demo-postgres", "Removing " + address + " from the allowlist")),
         "", 0);
-    EXPECT_EQ(
-        bodyOf(takeRequests(), "DELETE",
-               deploymentPath("demo-postgres") + "/whitelists/ip_addresses/" + encode(address)),
-        json())
+    EXPECT_EQ(bodyOf(takeRequests(), "DELETE",
+                     deploymentPath("demo-postgres") + "/whitelists/ip_addresses/" +
+                         e2e::PathEscape(address)),
+              json())
         << address;
   }
   EXPECT_RUN(sandbox.Run({"wl-ls", "demo-postgres"}), "Address   Description   \n", "", 0);
@@ -294,19 +260,19 @@ std::string groupTable(const json& groups, const std::string& label) {
     const long long value = r[allocation];
     const long long count = g["count"];
     const std::string each = count == 0 ? "-" : std::to_string(value / count) + u;
-    return table({{"+", heading, ""},
-                  {"|", "Allocation", std::to_string(value) + u},
-                  {"|", "Allocation per " + g["id"].get<std::string>(), each},
-                  {"|", "Minimum", std::to_string(r[minimum].get<long long>()) + u},
-                  {"|", "Step Size", std::to_string(r[step].get<long long>()) + u},
-                  {"|", "Adjustable", r["is_adjustable"].get<bool>() ? "true" : "false"},
-                  {"|", "", ""}});
+    return e2e::Table({{"+", heading, ""},
+                       {"|", "Allocation", std::to_string(value) + u},
+                       {"|", "Allocation per " + g["id"].get<std::string>(), each},
+                       {"|", "Minimum", std::to_string(r[minimum].get<long long>()) + u},
+                       {"|", "Step Size", std::to_string(r[step].get<long long>()) + u},
+                       {"|", "Adjustable", r["is_adjustable"].get<bool>() ? "true" : "false"},
+                       {"|", "", ""}});
   };
   for (const auto& g : groups["groups"]) {
-    out += table({{"", ""},
-                  {label, g["id"]},
-                  {"Count", std::to_string(g["count"].get<long long>())},
-                  {"|", ""}});
+    out += e2e::Table({{"", ""},
+                       {label, g["id"]},
+                       {"Count", std::to_string(g["count"].get<long long>())},
+                       {"|", ""}});
     if (g.contains("memory")) {
       out += block(g, "memory", "Memory", "allocation_mb", "minimum_mb", "step_size_mb", true);
     }
@@ -325,39 +291,40 @@ std::string groupTable(const json& groups, const std::string& label) {
 
 TEST_F(SimUsersGroups, GroupsShowsTheGroupTable) {
   // PostgreSQL: memory, an adjustable CPU and disk, written out in full.
-  const std::string expected = table({{"", ""}, {"Group", "member"}, {"Count", "2"}, {"|", ""}}) +
-                               table({{"+", "Memory", ""},
-                                      {"|", "Allocation", "8192mb"},
-                                      {"|", "Allocation per member", "4096mb"},
-                                      {"|", "Minimum", "2048mb"},
-                                      {"|", "Step Size", "256mb"},
-                                      {"|", "Adjustable", "true"},
-                                      {"|", "", ""}}) +
-                               table({{"+", "CPU", ""},
-                                      {"|", "Allocation", "6"},
-                                      {"|", "Allocation per member", "3"},
-                                      {"|", "Minimum", "0"},
-                                      {"|", "Step Size", "2"},
-                                      {"|", "Adjustable", "true"},
-                                      {"|", "", ""}}) +
-                               table({{"+", "Disk               ", ""},
-                                      {"|", "Allocation", "20480mb"},
-                                      {"|", "Allocation per member", "10240mb"},
-                                      {"|", "Minimum", "10240mb"},
-                                      {"|", "Step Size", "2048mb"},
-                                      {"|", "Adjustable", "true"},
-                                      {"|", "", ""}}) +
-                               "\n\n";
-  const std::string pg = "/deployments/" + encode(sim.Crn("demo-postgres")) + "/groups";
+  const std::string expected =
+      e2e::Table({{"", ""}, {"Group", "member"}, {"Count", "2"}, {"|", ""}}) +
+      e2e::Table({{"+", "Memory", ""},
+                  {"|", "Allocation", "8192mb"},
+                  {"|", "Allocation per member", "4096mb"},
+                  {"|", "Minimum", "2048mb"},
+                  {"|", "Step Size", "256mb"},
+                  {"|", "Adjustable", "true"},
+                  {"|", "", ""}}) +
+      e2e::Table({{"+", "CPU", ""},
+                  {"|", "Allocation", "6"},
+                  {"|", "Allocation per member", "3"},
+                  {"|", "Minimum", "0"},
+                  {"|", "Step Size", "2"},
+                  {"|", "Adjustable", "true"},
+                  {"|", "", ""}}) +
+      e2e::Table({{"+", "Disk               ", ""},
+                  {"|", "Allocation", "20480mb"},
+                  {"|", "Allocation per member", "10240mb"},
+                  {"|", "Minimum", "10240mb"},
+                  {"|", "Step Size", "2048mb"},
+                  {"|", "Adjustable", "true"},
+                  {"|", "", ""}}) +
+      "\n\n";
+  const std::string pg = "/deployments/" + e2e::PathEscape(sim.Crn("demo-postgres")) + "/groups";
   EXPECT_EQ(groupTable(service(pg), "Group"), expected);
   EXPECT_RUN(sandbox.Run({"groups", "demo-postgres"}), expected, "", 0);
 
   // MongoDB: three groups, two without members, only one with a CPU.
-  const std::string mongo = "/deployments/" + encode(sim.Crn("demo-mongodb")) + "/groups";
+  const std::string mongo = "/deployments/" + e2e::PathEscape(sim.Crn("demo-mongodb")) + "/groups";
   const std::string mongoTable = groupTable(service(mongo), "Group");
   EXPECT_NE(mongoTable.find("Allocation per analytics   -   \n"), std::string::npos);
   // A CPU that cannot be adjusted is not shown (etcd's).
-  const std::string etcd = "/deployments/" + encode(sim.Crn("demo-etcd")) + "/groups";
+  const std::string etcd = "/deployments/" + e2e::PathEscape(sim.Crn("demo-etcd")) + "/groups";
   ASSERT_FALSE(service(etcd)["groups"][0]["cpu"]["is_adjustable"].get<bool>());
   EXPECT_EQ(groupTable(service(etcd), "Group").find("CPU"), std::string::npos);
   EXPECT_RUN(sandbox.Run({"groups", "demo-etcd"}), groupTable(service(etcd), "Group"), "", 0);
@@ -367,7 +334,7 @@ TEST_F(SimUsersGroups, GroupsShowsTheGroupTable) {
   auto asJson = sandbox.Run({"groups", "demo-redis", "--json"});
   EXPECT_EQ(asJson.status, 0);
   EXPECT_EQ(json::parse(asJson.out),
-            service("/deployments/" + encode(sim.Crn("demo-redis")) + "/groups"));
+            service("/deployments/" + e2e::PathEscape(sim.Crn("demo-redis")) + "/groups"));
   EXPECT_TRUE(asJson.out.starts_with("{\n \"groups\": [\n  {\n   \"id\": \"member\",\n"))
       << asJson.out;
 }
@@ -437,7 +404,7 @@ TEST_F(SimUsersGroups, DeployablesShowListsVersionsByType) {
           rows.push_back({v["version"], v["status"], preferredVersion ? "true" : "false"});
         }
       }
-      out += table(rows) + "\n";
+      out += e2e::Table(rows) + "\n";
     }
     return out;
   };
@@ -474,7 +441,7 @@ TEST_F(SimUsersGroups, DeployablesShowFailures) {
 TEST_F(SimUsersGroups, DeployablesGroupsShowEndsWithOK) {
   const json groups = service("/deployables/mongodb/groups");
   const std::string expected = groupTable(groups, "Defaults for Group") + "OK\n";
-  EXPECT_TRUE(expected.starts_with(table({{"", ""}, {"Defaults for Group", "member"}})))
+  EXPECT_TRUE(expected.starts_with(e2e::Table({{"", ""}, {"Defaults for Group", "member"}})))
       << expected;
   EXPECT_RUN(sandbox.Run({"deployables-groups-show", "mongodb"}), expected, "", 0);
   // In JSON an allocation the group does not have is written as null.
