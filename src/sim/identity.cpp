@@ -124,7 +124,19 @@ std::pair<std::string, std::string> Identity::Issue(TokenKind kind) {
   std::lock_guard lock(mu_);
   access_[access] = Access{kind, false, now + settings_.lifetime};
   refresh_[refresh] = Refresh{kind, false, false};
+  issued_.push_back({kind, {access, refresh}});
   return {access, refresh};
+}
+
+Json Identity::IssuedPairs() const {
+  std::lock_guard lock(mu_);
+  Json pairs = Json::array();
+  for (const auto& [kind, pair] : issued_) {
+    pairs.push_back({{"kind", kind == TokenKind::IAM ? "iam" : "cf"},
+                     {"access_token", pair.first},
+                     {"refresh_token", pair.second}});
+  }
+  return pairs;
 }
 
 bool Identity::ClientMatches(const Call& call, const std::string& id,

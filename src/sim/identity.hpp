@@ -6,6 +6,8 @@
 #include <mutex>
 #include <string>
 #include <unordered_map>
+#include <utility>
+#include <vector>
 
 #include "sim/http.hpp"
 #include "sim/util.hpp"
@@ -33,6 +35,11 @@ class Identity {
   // sandboxes can start from them; tokens issued by a refresh expire and rotate.
   const std::string& SeedAccess(TokenKind kind) const;
   const std::string& SeedRefresh(TokenKind kind) const;
+
+  // Every pair issued by a refresh, in order: {"kind": "iam"|"cf", "access_token",
+  // "refresh_token"}. Lets a test check that a stored access token and refresh token
+  // came from one and the same answer.
+  Json IssuedPairs() const;
 
   Reply HandleIamToken(const Call& call);
   Reply HandleCfToken(const Call& call);
@@ -65,6 +72,7 @@ class Identity {
   std::string seedAccess_[2];
   std::string seedRefresh_[2];
   mutable std::mutex mu_;
+  std::vector<std::pair<TokenKind, std::pair<std::string, std::string>>> issued_;
   std::unordered_map<std::string, Access> access_;
   std::unordered_map<std::string, Refresh> refresh_;
 };

@@ -184,6 +184,9 @@ struct Simulator::Impl {
       return r;
     }
     if (what == "world" && call.method == "GET") return JsonReply(200, WorldSummary());
+    if (what == "issued" && call.method == "GET") {
+      return JsonReply(200, Json{{"pairs", identity.IssuedPairs()}});
+    }
     if (what == "faults") {
       if (call.method == "GET") {
         Json list = Json::array();
@@ -220,7 +223,7 @@ struct Simulator::Impl {
       return JsonReply(200, Json{{"now", FormatTime(Now(), true)}});
     }
     return ServiceError(404,
-                        "Control routes: GET /_sim/health, GET /_sim/world, "
+                        "Control routes: GET /_sim/health, GET /_sim/world, GET /_sim/issued, "
                         "GET|POST|DELETE /_sim/faults, GET|DELETE /_sim/requests, "
                         "POST /_sim/clock");
   }

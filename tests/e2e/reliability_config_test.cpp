@@ -78,6 +78,26 @@ class ReliabilityConfig : public ::testing::Test {
   fs::path cf = sandbox.Home() / ".norvalecloud" / ".cf" / "config.json";
 };
 
+// Checks that a stored access token and refresh token were issued together, in
+// one refresh answer of the simulator ("iam" or "cf" `kind`).
+void ExpectIssuedTogether(const e2e::Sim& sim, const std::string& kind, std::string access,
+                          const std::string& refresh) {
+  for (const std::string prefix : {"Bearer ", "bearer "}) {
+    if (access.rfind(prefix, 0) == 0) access.erase(0, prefix.size());
+  }
+  const auto answer = sim.Get("/_sim/issued");
+  ASSERT_EQ(answer.status, 200) << answer.body;
+  const auto issued = ordered_json::parse(answer.body);
+  for (const auto& pair : issued["pairs"]) {
+    if (pair["kind"] == kind && pair["refresh_token"] == refresh) {
+      EXPECT_EQ(pair["access_token"], access)
+          << kind << ": the stored tokens come from two answers";
+      return;
+    }
+  }
+  ADD_FAILURE() << kind << ": the stored refresh token " << refresh << " was never issued";
+}
+
 // Every run refreshes both tokens; refresh tokens are good for one use only,
 // so a run that lost an update would fail or leave a spent pair behind.
 TEST_F(ReliabilityConfig, TwentyRunsAtOnceAllSucceedAndLoseNothing) {
@@ -102,6 +122,10 @@ TEST_F(ReliabilityConfig, TwentyRunsAtOnceAllSucceedAndLoseNothing) {
   const auto cfAfter = ExpectWhole(cf, cfBefore);
   EXPECT_NE(hostAfter.value("IAMRefreshToken", ""), hostBefore["IAMRefreshToken"]);
   EXPECT_NE(cfAfter.value("RefreshToken", ""), cfBefore["RefreshToken"]);
+  ExpectIssuedTogether(sim, "iam", hostAfter.value("IAMToken", ""),
+                       hostAfter.value("IAMRefreshToken", ""));
+  ExpectIssuedTogether(sim, "cf", cfAfter.value("AccessToken", ""),
+                       cfAfter.value("RefreshToken", ""));
   ExpectNoStrayFiles(sandbox);
   // The stored pair works: one more run, which spends the stored refresh
   // tokens, succeeds with the same output.
