@@ -11,20 +11,6 @@ namespace {
 
 using nlohmann::json;
 
-std::string encode(const std::string& text) {
-  std::string out;
-  for (unsigned char c : text) {
-    if (std::isalnum(c) || c == '-' || c == '_' || c == '.' || c == '~') {
-      out += static_cast<char>(c);
-    } else {
-      char buffer[4];
-      std::snprintf(buffer, sizeof buffer, "%%%02X", c);
-      out += buffer;
-    }
-  }
-  return out;
-}
-
 // Key/value rows of a two-column table whose first column is `width` wide.
 std::string rows(const std::vector<std::pair<std::string, std::string>>& entries,
                  std::size_t width) {
@@ -87,7 +73,7 @@ TEST_F(SimChanges, ConfigurationChangeRunsItsTaskToOK) {
                       "Updating the deployment configuration") +
                  kDone,
              "", 0);
-  const json configuration = service("/deployments/" + encode(crn) + "/configuration");
+  const json configuration = service("/deployments/" + e2e::PathEscape(crn) + "/configuration");
   EXPECT_EQ(configuration["configuration"]["max_connections"], 250);
   EXPECT_EQ(configuration["configuration"]["log_connections"], "on");
   // The settings went out as they were written.
@@ -180,7 +166,7 @@ TEST_F(SimChanges, BackupNowThenTheNewestBackupsComeFirst) {
                  kDone,
              "", 0);
 
-  json backups = service("/deployments/" + encode(crn) + "/backups")["backups"];
+  json backups = service("/deployments/" + e2e::PathEscape(crn) + "/backups")["backups"];
   ASSERT_EQ(backups.size(), 5u);
   std::sort(backups.begin(), backups.end(),
             [](const json& a, const json& b) { return a["created_at"] > b["created_at"]; });
@@ -228,7 +214,7 @@ TEST_F(SimChanges, BackupNowThenTheNewestBackupsComeFirst) {
 
 TEST_F(SimChanges, BackupShowWithAndWithoutDownloadLink) {
   const std::string crn = sim.Crn("demo-postgres");
-  json backups = service("/deployments/" + encode(crn) + "/backups")["backups"];
+  json backups = service("/deployments/" + e2e::PathEscape(crn) + "/backups")["backups"];
   for (const auto& b : backups) {
     if (b["type"] != "scheduled") continue;
     std::vector<std::pair<std::string, std::string>> expected{
