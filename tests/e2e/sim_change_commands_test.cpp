@@ -51,6 +51,21 @@ std::string launched(const std::string& message, const Started& task, const std:
               19);
 }
 
+// The whole output of a launch whose task fails at 40%.
+std::string launchedAndFailed(const std::string& message, const Started& task,
+                              const std::string& crn, const std::string& description) {
+  return launched(message, task, crn, description) + "\n" +
+         rows({{"Key", "Value"},
+               {"ID", task.id},
+               {"Deployment ID", crn},
+               {"Description", description},
+               {"Created At", task.createdAt},
+               {"Status", "failed"},
+               {"Progress Percentage", "40"}},
+              19) +
+         "FAILED\nTask failed to complete.\n\n";
+}
+
 const std::string kDone = std::string(25, ' ') + "\n" +
                           rows({{"Status", "completed"}, {"Progress Percentage", "100"}}, 19) +
                           "OK\n";
@@ -93,18 +108,8 @@ TEST_F(SimChanges, AFailingConfigurationTaskFailsTheCommand) {
   auto run = sandbox.Run({"deployment-configuration", "demo-redis", R"({"appendonly": "fail"})"});
   const Started task = startedTask(run.out);
   EXPECT_RUN(run,
-             launched("The deployment's configuration is being changed with this task:", task, crn,
-                      "Updating the deployment configuration") +
-                 "\n" +
-                 rows({{"Key", "Value"},
-                       {"ID", task.id},
-                       {"Deployment ID", crn},
-                       {"Description", "Updating the deployment configuration"},
-                       {"Created At", task.createdAt},
-                       {"Status", "failed"},
-                       {"Progress Percentage", "40"}},
-                      19) +
-                 "FAILED\nTask failed to complete.\n\n",
+             launchedAndFailed("The deployment's configuration is being changed with this task:",
+                               task, crn, "Updating the deployment configuration"),
              "", 1);
 }
 
@@ -250,18 +255,8 @@ TEST_F(SimChanges, BackupFailures) {
   auto run = sandbox.Run({"deployment-backup-now", "demo-broken"});
   const Started task = startedTask(run.out);
   EXPECT_RUN(run,
-             launched("The backup is being created with this task:", task, crn,
-                      "Creating an on-demand backup") +
-                 "\n" +
-                 rows({{"Key", "Value"},
-                       {"ID", task.id},
-                       {"Deployment ID", crn},
-                       {"Description", "Creating an on-demand backup"},
-                       {"Created At", task.createdAt},
-                       {"Status", "failed"},
-                       {"Progress Percentage", "40"}},
-                      19) +
-                 "FAILED\nTask failed to complete.\n\n",
+             launchedAndFailed("The backup is being created with this task:", task, crn,
+                               "Creating an on-demand backup"),
              "", 1);
 
   // A poll that fails ends the wait with its error.

@@ -48,24 +48,9 @@ class SimConnections : public ::testing::Test {
   std::string certRoot() const {
     return (sandbox.Home() / ".norvalecloud" / "plugins" / "qst" / "qstcerts").string();
   }
-  // The inventory and data-service requests received since the last call
-  // (token refreshes left out), with their bodies.
-  std::vector<json> takeRequests() {
-    auto answer = sim.Get("/_sim/requests");
-    sim.Delete("/_sim/requests");
-    const json log = json::parse(answer.body);
-    std::vector<json> requests;
-    for (const auto& entry : log["requests"]) {
-      const std::string target = entry["target"];
-      if (target.starts_with("/v4/norvale/") || target.starts_with("/v1/")) {
-        requests.push_back(entry);
-      }
-    }
-    return requests;
-  }
-  // Of those, the data-service requests.
+  // The data-service requests received since the last call.
   std::vector<json> takeDataRequests() {
-    std::vector<json> requests = takeRequests();
+    std::vector<json> requests = sim.TakeServiceRequests();
     std::erase_if(requests, [](const json& r) {
       return !r["target"].get<std::string>().starts_with("/v4/norvale/");
     });
@@ -139,7 +124,7 @@ TEST_F(SimConnections, FullTableOfARedisConnection) {
 }
 
 TEST_F(SimConnections, UserPasswordAndJson) {
-  takeRequests();
+  sim.TakeServiceRequests();
   // Without --user the administrator's connection is asked for.
   auto asJson = sandbox.Run({"cxn", "demo-mongodb", "-j", "--only", "cli"});
   EXPECT_EQ(asJson.status, 0);
@@ -158,9 +143,9 @@ TEST_F(SimConnections, UserPasswordAndJson) {
              0);
 
   // A password without --start: the service composes the strings with it.
-  takeRequests();
+  sim.TakeServiceRequests();
   const json filled = composedWithPassword("demo-postgres", "pa ss");
-  takeRequests();
+  sim.TakeServiceRequests();
   EXPECT_RUN(sandbox.Run({"cxn", "demo-postgres", "--password", "pa ss"}),
              e2e::Table({{"Type", "Connection String"},
                          {"PostgreSQL", filled["postgres"]["composed"][0]},
@@ -174,7 +159,7 @@ TEST_F(SimConnections, UserPasswordAndJson) {
 }
 
 TEST_F(SimConnections, FlagChecksComeFirstInTheirOrder) {
-  takeRequests();
+  sim.TakeServiceRequests();
   struct Case {
     std::vector<std::string> args;
     std::string message;
@@ -193,7 +178,7 @@ TEST_F(SimConnections, FlagChecksComeFirstInTheirOrder) {
   // An unreadable password ends the command before any request.
   EXPECT_RUN(sandbox.Run({"cxn", "demo-postgres", "--start"}),
              "Database Password>> \nFAILED\nCould not read from input: EOF\n\n", "", 1);
-  EXPECT_EQ(takeRequests().size(), 0u);
+  EXPECT_EQ(sim.TakeServiceRequests().size(), 0u);
 }
 
 TEST_F(SimConnections, ServiceFailures) {

@@ -169,6 +169,20 @@ HttpAnswer Sim::Delete(const std::string& path) const {
   return exchange(baseUrl_, "DELETE", path, serviceToken(*this, path), "");
 }
 
+std::vector<nlohmann::json> Sim::TakeServiceRequests() const {
+  auto answer = Get("/_sim/requests");
+  Delete("/_sim/requests");
+  const auto log = nlohmann::json::parse(answer.body);
+  std::vector<nlohmann::json> requests;
+  for (const auto& entry : log["requests"]) {
+    const std::string target = entry["target"];
+    if (target.starts_with("/v4/norvale/") || target.starts_with("/v1/")) {
+      requests.push_back(entry);
+    }
+  }
+  return requests;
+}
+
 const nlohmann::json& Sim::World() const {
   if (world_.is_null()) {
     auto answer = exchange(baseUrl_, "GET", "/_sim/world", "", "");

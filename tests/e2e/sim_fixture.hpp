@@ -45,6 +45,10 @@ class Sim {
   HttpAnswer Post(const std::string& path, const std::string& body) const;
   HttpAnswer Delete(const std::string& path) const;
 
+  // The inventory and data-service requests received since the last call
+  // (token refreshes left out), with their bodies; clears the simulator's log.
+  std::vector<nlohmann::json> TakeServiceRequests() const;
+
   // GET /_sim/world, read once.
   const nlohmann::json& World() const;
   // The CRN of a deployment (or other instance) of the base world.

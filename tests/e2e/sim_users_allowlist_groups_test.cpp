@@ -57,21 +57,6 @@ class SimUsersGroups : public ::testing::Test {
            t["id"].get<std::string>() + "\n";
   }
 
-  // The inventory and data-service requests received since the last call
-  // (token refreshes left out), with their bodies.
-  std::vector<json> takeRequests() {
-    auto answer = sim.Get("/_sim/requests");
-    sim.Delete("/_sim/requests");
-    const json log = json::parse(answer.body);
-    std::vector<json> requests;
-    for (const auto& entry : log["requests"]) {
-      const std::string target = entry["target"];
-      if (target.starts_with("/v4/norvale/") || target.starts_with("/v1/")) {
-        requests.push_back(entry);
-      }
-    }
-    return requests;
-  }
   // The body of the one request whose method is `method` and whose target is
   // `target`.
   static json bodyOf(const std::vector<json>& requests, const std::string& method,
@@ -93,11 +78,11 @@ class SimUsersGroups : public ::testing::Test {
 // ---- database users
 
 TEST_F(SimUsersGroups, UserCreateFollowsItsTaskToTheEnd) {
-  takeRequests();
+  sim.TakeServiceRequests();
   auto run = sandbox.Run({"user-create", "demo-postgres", "alice", "password123"});
   const json t = task("demo-postgres", "Creating database user alice");
   EXPECT_RUN(run, launchedAndWaited("The user is being created with this task:", t), "", 0);
-  EXPECT_EQ(bodyOf(takeRequests(), "POST", deploymentPath("demo-postgres") + "/users"),
+  EXPECT_EQ(bodyOf(sim.TakeServiceRequests(), "POST", deploymentPath("demo-postgres") + "/users"),
             json({{"user", {{"username", "alice"}, {"password", "password123"}}}}));
 
   // A user the service fails to create: the failed task, then the error.
@@ -111,7 +96,7 @@ TEST_F(SimUsersGroups, UserCreateFollowsItsTaskToTheEnd) {
 }
 
 TEST_F(SimUsersGroups, UserPasswordAsksTwiceBeforeAnyRequest) {
-  takeRequests();
+  sim.TakeServiceRequests();
   auto run = sandbox.Run({"user-password", "demo-postgres", "admin", "--nowait"},
                          "  newpassword1\nnewpassword1\n");
   const json t = task("demo-postgres", "Changing the password of database user admin");
@@ -120,12 +105,13 @@ TEST_F(SimUsersGroups, UserPasswordAsksTwiceBeforeAnyRequest) {
                  launchedNoWait("The user's password is being changed with this task:", t),
              "", 0);
   // Only the password travels in the body; the user name is in the path.
-  EXPECT_EQ(bodyOf(takeRequests(), "PATCH", deploymentPath("demo-postgres") + "/users/admin"),
-            json({{"user", {{"password", "newpassword1"}}}}));
+  EXPECT_EQ(
+      bodyOf(sim.TakeServiceRequests(), "PATCH", deploymentPath("demo-postgres") + "/users/admin"),
+      json({{"user", {{"password", "newpassword1"}}}}));
 }
 
 TEST_F(SimUsersGroups, UserPasswordQuestionsThatFailSendNothing) {
-  takeRequests();
+  sim.TakeServiceRequests();
   struct Case {
     std::vector<std::string> args;
     std::string input;
@@ -147,7 +133,7 @@ TEST_F(SimUsersGroups, UserPasswordQuestionsThatFailSendNothing) {
   for (const auto& c : cases) {
     EXPECT_RUN(sandbox.Run(c.args, c.input), c.out, "", 1);
   }
-  EXPECT_EQ(takeRequests().size(), 0u);
+  EXPECT_EQ(sim.TakeServiceRequests().size(), 0u);
 }
 
 TEST_F(SimUsersGroups, UserDeleteWithJsonPrintsOnlyTheTask) {
@@ -199,15 +185,15 @@ TEST_F(SimUsersGroups, AllowlistListsAddsAndDeletes) {
       "   \"address\": \"198.51.100.7\"\n  }\n ]\n}\n",
       "", 0);
 
-  takeRequests();
+  sim.TakeServiceRequests();
   auto added = sandbox.Run({"wl-add", "demo-postgres", "192.0.2.0/28", "CI runners"});
   EXPECT_RUN(added,
              launchedAndWaited("The ip address is being added with this task:",
                                task("demo-postgres", "Adding 192.0.2.0/28 to the allowlist")),
              "", 0);
-  EXPECT_EQ(
-      bodyOf(takeRequests(), "POST", deploymentPath("demo-postgres") + "/whitelists/ip_addresses"),
-      json({{"ip_address", {{"description", "CI runners"}, {"address", "192.0.2.0/28"}}}}));
+  EXPECT_EQ(bodyOf(sim.TakeServiceRequests(), "POST",
+                   deploymentPath("demo-postgres") + "/whitelists/ip_addresses"),
+            json({{"ip_address", {{"description", "CI runners"}, {"address", "192.0.2.0/28"}}}}));
 
   // The address, slash included, travels as one escaped path segment.
   for (const std::string address : {"203.0.113.0/24", "198.51.100.7", "192.0.2.0/28"}) {
@@ -217,7 +203,7 @@ TEST_F(SimUsersGroups, AllowlistListsAddsAndDeletes) {
         launchedAndWaited("The ip address is being deleted with this task:",
                           task("demo-postgres", "Removing " + address + " from the allowlist")),
         "", 0);
-    EXPECT_EQ(bodyOf(takeRequests(), "DELETE",
+    EXPECT_EQ(bodyOf(sim.TakeServiceRequests(), "DELETE",
                      deploymentPath("demo-postgres") + "/whitelists/ip_addresses/" +
                          e2e::PathEscape(address)),
               json())
@@ -349,14 +335,14 @@ TEST_F(SimUsersGroups, GroupsFailures) {
 }
 
 TEST_F(SimUsersGroups, GroupsSetSendsOnlyTheFlagsGiven) {
-  takeRequests();
+  sim.TakeServiceRequests();
   EXPECT_RUN(sandbox.Run({"groups-set", "demo-postgres", "member"}),
              "FAILED\nMust set one or more of --memory <value>, --cpu <value> or --disk "
              "<value>\n\n",
              "", 1);
   EXPECT_RUN(sandbox.Run({"groups-set", "demo-postgres"}),
              "FAILED\nNeed a name or id for the instance and id for group\n\n", "", 1);
-  EXPECT_EQ(takeRequests().size(), 0u);
+  EXPECT_EQ(sim.TakeServiceRequests().size(), 0u);
 
   auto run = sandbox.Run({"deployment-groups-set", "demo-postgres", "member", "--cpu", "8"});
   EXPECT_RUN(run,
@@ -364,18 +350,18 @@ TEST_F(SimUsersGroups, GroupsSetSendsOnlyTheFlagsGiven) {
                                task("demo-postgres", "Scaling group member")),
              "", 0);
   const std::string group = deploymentPath("demo-postgres") + "/groups/member";
-  EXPECT_EQ(bodyOf(takeRequests(), "PATCH", group),
+  EXPECT_EQ(bodyOf(sim.TakeServiceRequests(), "PATCH", group),
             json({{"group", {{"cpu", {{"allocation_count", 8}}}}}}));
   auto shown = sandbox.Run({"groups", "demo-postgres"});
   EXPECT_NE(shown.out.find("|   Allocation per member   4   \n"), std::string::npos) << shown.out;
 
   // A zero counts as given; the service judges it.
-  takeRequests();
+  sim.TakeServiceRequests();
   EXPECT_RUN(sandbox.Run({"groups-set", "demo-postgres", "member", "-m", "0"}),
              "FAILED\nError response from server. Status code: 422; message: {\"errors\":\"The "
              "memory allocation of group member must be at least 2048 mb, got 0 mb\"}\n\n",
              "", 1);
-  EXPECT_EQ(bodyOf(takeRequests(), "PATCH", group),
+  EXPECT_EQ(bodyOf(sim.TakeServiceRequests(), "PATCH", group),
             json({{"group", {{"memory", {{"allocation_mb", 0}}}}}}));
 
   auto both = sandbox.Run(
@@ -383,7 +369,7 @@ TEST_F(SimUsersGroups, GroupsSetSendsOnlyTheFlagsGiven) {
   EXPECT_EQ(both.status, 0);
   EXPECT_EQ(json::parse(both.out)["task"]["description"], "Scaling group member");
   EXPECT_EQ(
-      bodyOf(takeRequests(), "PATCH", group),
+      bodyOf(sim.TakeServiceRequests(), "PATCH", group),
       json({{"group",
              {{"memory", {{"allocation_mb", 4096}}}, {"disk", {{"allocation_mb", 22528}}}}}}));
 }
