@@ -31,7 +31,7 @@ TEST_F(SimLenientAnswers, OneOddRecordDoesNotFailTheListing) {
   EXPECT_EQ(run.status, 0) << run.out << run.err;
   EXPECT_NE(run.out.find(std::string("odd") + kReplacement + "-db"), std::string::npos) << run.out;
   EXPECT_NE(run.out.find("plain-db"), std::string::npos) << run.out;
-  EXPECT_NE(run.out.find("demo-postgres"), std::string::npos) << "the second pattern's page";
+  EXPECT_NE(run.out.find("jobs-rabbitmq"), std::string::npos) << "the second pattern's page";
 }
 
 TEST_F(SimLenientAnswers, AnyJSONKeepsItsNumbersWithSortedKeys) {
