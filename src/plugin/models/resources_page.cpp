@@ -6,10 +6,17 @@
 // escaped low surrogate, a NUL byte) sends the page to the general decoder,
 // so results and error texts are always those of DecodeJSON. Resources are
 // written as JSON text directly, in the layout of their encoded value.
-#if defined(__SSE2__) && !defined(__SANITIZE_ADDRESS__)
 // Unescaped runs of strings are copied 16 bytes at a time. The aligned loads
 // may read past the end of the text within its last 16 bytes, which
-// AddressSanitizer would report.
+// AddressSanitizer would report, so not under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define QST_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QST_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SSE2__) && !defined(QST_ADDRESS_SANITIZER)
 #define RAPIDJSON_SSE2
 #endif
 #include <rapidjson/reader.h>
@@ -25,6 +32,7 @@
 
 namespace qst::models {
 namespace {
+
 // Whether text[i] starts an escaped surrogate: "\\u" then D and one of `second`.
 bool surrogateEscapeAt(std::string_view text, std::size_t i, const char* second) {
   return i + 3 < text.size() && text[i] == '\\' && text[i + 1] == 'u' &&
