@@ -19,6 +19,7 @@
 #if defined(__SSE2__) && !defined(QST_ADDRESS_SANITIZER)
 #define RAPIDJSON_SSE2
 #endif
+#include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
 #include <charconv>
@@ -383,17 +384,23 @@ std::optional<ResourcesResponse> ReadResourcesPageFast(const std::string& text,
   if (needsGeneralParser(text)) return std::nullopt;
   ResourcesResponse page;
   PageReader handler(page, members == ResourceMembers::All ? kAllTexts : kListedTexts);
-  // The string stream reads up to the terminating NUL, which is the end of
-  // the text (no NUL inside it, checked above).
-  rapidjson::StringStream stream(text.c_str());
   rapidjson::Reader reader;
   constexpr unsigned kFlags =
       rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
-  const bool parsed =
-      !(allASCII(text)
-            ? reader.Parse<kFlags>(stream, handler)
-            : reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, handler))
-           .IsError();
+  bool parsed = false;
+  if (allASCII(text)) {
+    // The string stream (whose strings are scanned 16 bytes at a time) reads
+    // up to the terminating NUL, which is the end of the text: there is no
+    // NUL inside it (checked above).
+    rapidjson::StringStream stream(text.c_str());
+    parsed = !reader.Parse<kFlags>(stream, handler).IsError();
+  } else {
+    // Checking UTF-8 reads a whole sequence at once, so it needs a stream that
+    // knows where the text ends (a cut sequence must not run past it).
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    parsed =
+        !reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, handler).IsError();
+  }
   if (!parsed || !handler.complete()) return std::nullopt;
   return page;
 }

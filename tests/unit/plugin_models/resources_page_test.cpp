@@ -117,6 +117,7 @@ TEST(ResourcesPage, AnythingElseGetsTheGeneralResultOrError) {
       R"({"resources":[],"x":")" + std::string("\\ud800") + R"("})",       // lone high surrogate
       R"({"resources":[],"x":")" + std::string("\xc3\x28") + R"("})",      // invalid UTF-8
       R"({"resources":[],"x":")" + std::string("\xed\xa0\x80") + R"("})",  // encoded surrogate
+      R"({"resources":[],"x":")" + std::string("\xf3"),                    // cut at the end
       R"({"resources":[],"x":")" + std::string("a\tb") + R"("})",          // raw control character
       std::string(R"({"resources":[]})") + '\0' + "junk",
       R"({"resources":[]} {})",
