@@ -6,6 +6,9 @@ include(GNUInstallDirs)
 install(TARGETS quillstone RUNTIME DESTINATION ${CMAKE_INSTALL_BINDIR})
 # The build keeps its debug information (build/quillstone, same build ID); the
 # installed copy is stripped, so it is a few megabytes instead of sixty.
+if(NOT CMAKE_STRIP)
+  message(FATAL_ERROR "no strip program found: the installed program would carry its debug information")
+endif()
 install(CODE "
   set(_installed \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_BINDIR}/quillstone\")
   execute_process(COMMAND \"${CMAKE_STRIP}\" --strip-all \"\${_installed}\" COMMAND_ERROR_IS_FATAL ANY)
