@@ -3,6 +3,8 @@
 // standard descriptors are closed keeps its output out of its connections.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+#include <fstream>
 #include <string>
 #include <vector>
 
@@ -65,8 +67,8 @@ TEST_F(TerminalSafety, ServiceTextIsShownEscapedInTablesMessagesAndJson) {
        "Error response from server. Status code: 500; message: " + kShown + "\n",
        1},
       {"framework failure",
-       {{"route", deploymentPath("demo-postgres")}, {"status", 500}, {"body", kHostile}},
-       {"about", "demo-postgres"},
+       {{"route", allowlist}, {"method", "DELETE"}, {"status", 500}, {"body", kHostile}},
+       {"wl-del", "demo-postgres", "192.0.2.1"},
        "FAILED\nError response from server. Status code: 500; message: " + kShown + "\n\n",
        1},
       {"json",
@@ -98,6 +100,20 @@ TEST_F(TerminalSafety, ClosedStandardDescriptorsAreNotTakenByFilesOrConnections)
   const auto run = runRedirected("2>&-", {"deployments"});
   EXPECT_EQ(run.out, normal.out);
   EXPECT_EQ(run.status, 0);
+  // Nor into a file of the run (the host files, their lock).
+  for (const auto& file : sandbox.Files()) {
+    EXPECT_EQ(e2e::ReadFile(sandbox.Home() / file).find("REQUEST:"), std::string::npos) << file;
+  }
+  // A client started by such a run finds /dev/null on the closed descriptors.
+  const auto bin = sandbox.Home() / "bin";
+  std::filesystem::create_directories(bin);
+  std::ofstream(bin / "psql") << "#!/bin/sh\nreadlink /proc/self/fd/0 /proc/self/fd/2 >&1\n";
+  std::filesystem::permissions(bin / "psql", std::filesystem::perms::owner_all);
+  sandbox.env["PATH"] = bin.string() + ":" + sandbox.env["PATH"];
+  sandbox.env.erase("NORVALECLOUD_TRACE");
+  const auto client = runRedirected("0<&- 2>&-", {"cxn", "demo-postgres", "-s", "-p", "pw"});
+  EXPECT_EQ(client.out, "/dev/null\n/dev/null\n");
+  EXPECT_EQ(client.status, 0);
 }
 
 TEST_F(TerminalSafety, PasswordPromptThatCannotReadNamesTheCause) {
