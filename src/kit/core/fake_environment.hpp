@@ -1,5 +1,6 @@
 // Test double of Environment: string streams, a variable map, a virtual clock
-// that sleeping advances, recorded process starts and an exit that throws.
+// that sleeping advances, recorded process starts, file writes recorded and
+// then made for real, and an exit that throws.
 #pragma once
 
 #include <map>
@@ -24,6 +25,11 @@ class FakeEnvironment : public Environment {
   std::vector<std::chrono::milliseconds> sleeps;
   std::vector<ProcessSpec> processes;
   int processStatus = 0;
+  struct FileWrite {
+    std::string path;
+    WriteOptions options;
+  };
+  std::vector<FileWrite> fileWrites;
 
   std::istream& in() override { return input; }
   std::ostream& out() override { return output; }
@@ -47,6 +53,11 @@ class FakeEnvironment : public Environment {
   Result<int> runProcess(const ProcessSpec& launch) override {
     processes.push_back(launch);
     return processStatus;
+  }
+  Status writeFile(const std::string& path, std::string_view bytes,
+                   const WriteOptions& options) override {
+    fileWrites.push_back({path, options});
+    return Environment::writeFile(path, bytes, options);
   }
   [[noreturn]] void exit(int status) override { throw ExitCalled{status}; }
 };
