@@ -1,23 +1,31 @@
 // The host configuration files under concurrent runs and under runs killed at
 // any moment: they stay whole JSON with every member they had, and no
 // temporary file is left behind.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
 #include <sys/stat.h>
 #include <unistd.h>
 #include <nlohmann/json.hpp>
 
+#include <chrono>
+#include <cstdlib>
 #include <filesystem>
 #include <fstream>
+#include <functional>
 #include <future>
 #include <random>
 #include <set>
+#include <stdexcept>
 #include <string>
+#include <thread>
 #include <tuple>
 #include <vector>
 
 #include "e2e/process.hpp"
 #include "e2e/sandbox.hpp"
 #include "e2e/sim_fixture.hpp"
+#include "unit/kit_configuration/temp_dir.hpp"
 
 namespace {
 
@@ -61,12 +69,12 @@ ordered_json ExpectWhole(const fs::path& path, const ordered_json& before) {
   return after;
 }
 
-// No file besides the configuration files and their lock files.
+// No file besides the configuration files.
 void ExpectNoStrayFiles(const e2e::Sandbox& sandbox) {
   for (const auto& file : sandbox.Files()) {
     const std::string name = fs::path(file).filename().string();
     if (fs::is_directory(sandbox.Home() / file)) continue;
-    EXPECT_TRUE(name == "config.json" || name == "config.json.lock") << "stray file " << file;
+    EXPECT_TRUE(name == "config.json") << "stray file " << file;
   }
 }
 
@@ -213,16 +221,81 @@ TEST_F(ReliabilityConfig, TokenRefreshExchangesAreNeverTraced) {
   }
 }
 
+// Runs the plug-in in the sandbox as the unprivileged user "nobody" when the
+// test runs as the superuser (whom file permissions do not bind), as the
+// test's own user otherwise. The program runs from a copy that nobody can
+// reach, wherever the build tree lies.
+class AsNobody {
+ public:
+  AsNobody() {
+    const char* tmp = std::getenv("TMPDIR");
+    std::string pattern =
+        std::string(tmp != nullptr && *tmp != '\0' ? tmp : "/tmp") + "/quillstone-bin-XXXXXX";
+    if (::mkdtemp(pattern.data()) == nullptr) throw std::runtime_error("mkdtemp failed");
+    dir_ = pattern;
+    fs::permissions(dir_, fs::perms::all);
+    fs::copy_file(e2e::QuillstoneBinary(), dir_ / "quillstone");
+    fs::permissions(dir_ / "quillstone", fs::perms(0755));
+  }
+  ~AsNobody() {
+    std::error_code ignored;
+    fs::remove_all(dir_, ignored);
+  }
+
+  // Gives the sandbox's home, with everything in it, to nobody.
+  static void GiveHome(const e2e::Sandbox& sandbox) {
+    if (::geteuid() != 0) return;
+    ::chown(sandbox.Home().c_str(), kNobody, kNobody);
+    for (const auto& entry : fs::recursive_directory_iterator(sandbox.Home())) {
+      ::lchown(entry.path().c_str(), kNobody, kNobody);
+    }
+  }
+
+  e2e::ProcessResult Run(const e2e::Sandbox& sandbox, const std::vector<std::string>& args) const {
+    const fs::path answer = dir_ / "answer.json";
+    const int status = testing_files::runUnprivileged([&] {
+      e2e::ProcessOptions options;
+      options.program = (dir_ / "quillstone").string();
+      options.args = args;
+      options.env = sandbox.env;
+      options.workingDirectory = sandbox.Home().string();
+      const auto result = e2e::RunProcess(options);
+      std::ofstream(answer) << ordered_json{
+          {"out", result.out},
+          {"err", result.err},
+          {"status",
+           result.status}}.dump();
+      return 0;
+    });
+    e2e::ProcessResult result;
+    if (status != 0) {
+      result.err = "the unprivileged child failed with " + std::to_string(status);
+      return result;
+    }
+    const auto parsed = ordered_json::parse(e2e::ReadFile(answer));
+    result.out = parsed["out"];
+    result.err = parsed["err"];
+    result.status = parsed["status"];
+    return result;
+  }
+
+  static constexpr uid_t kNobody = 65534;  // as testing_files::runUnprivileged
+
+ private:
+  fs::path dir_;
+};
+
 // A configuration directory that cannot be written: the file stays byte for
 // byte as it was and the failure is reported.
 TEST_F(ReliabilityConfig, ReadOnlyDirectoryKeepsTheFile) {
-  if (::geteuid() == 0) GTEST_SKIP() << "directory permissions do not bind the superuser";
+  AsNobody nobody;
+  AsNobody::GiveHome(sandbox);
   const auto dir = host.parent_path();
   const std::string original = e2e::ReadFile(host);
   const std::string originalCf = e2e::ReadFile(cf);
   ASSERT_EQ(::chmod(dir.c_str(), 0500), 0);
   ASSERT_EQ(::chmod(cf.parent_path().c_str(), 0500), 0);
-  const auto run = sandbox.Run({"about", "demo-postgres"});
+  const auto run = nobody.Run(sandbox, {"about", "demo-postgres"});
   ::chmod(cf.parent_path().c_str(), 0700);
   ::chmod(dir.c_str(), 0700);
   EXPECT_EQ(e2e::ReadFile(host), original);
@@ -230,6 +303,110 @@ TEST_F(ReliabilityConfig, ReadOnlyDirectoryKeepsTheFile) {
   EXPECT_NE((run.out + run.err).find("configuration error: "), std::string::npos)
       << run.out << run.err;
   EXPECT_NE(run.status, 0);
+}
+
+// A run as the superuser on someone else's home (sudo keeping HOME) leaves
+// every file there, written or created, to the home's owner with the mode it
+// had, and the owner's next runs work.
+TEST_F(ReliabilityConfig, ARunUnderSudoLeavesTheHomeToItsOwner) {
+  if (::geteuid() != 0) GTEST_SKIP() << "needs the superuser";
+  AsNobody nobody;
+  ::chmod(host.c_str(), 0640);
+  AsNobody::GiveHome(sandbox);
+  const auto asRoot = sandbox.Run({"about", "demo-postgres"});
+  ASSERT_EQ(asRoot.status, 0) << asRoot.out << asRoot.err;
+  // Creates the plug-in's directories and the certificate on the way.
+  const auto saved = sandbox.Run({"cacert", "demo-postgres", "--save"});
+  ASSERT_EQ(saved.status, 0) << saved.out << saved.err;
+  EXPECT_NE(ordered_json::parse(e2e::ReadFile(host))["IAMRefreshToken"], "") << "nothing written";
+  for (const auto& file : sandbox.Files()) {
+    struct stat status {};
+    ASSERT_EQ(::lstat((sandbox.Home() / file).c_str(), &status), 0) << file;
+    EXPECT_EQ(status.st_uid, AsNobody::kNobody) << file;
+    EXPECT_EQ(status.st_gid, AsNobody::kNobody) << file;
+  }
+  EXPECT_EQ(testing_files::modeOf(host.string()), 0640u);
+  EXPECT_EQ(testing_files::modeOf(cf.string()), 0600u);
+
+  for (const std::vector<std::string>& args :
+       {std::vector<std::string>{"about", "demo-postgres"},
+        std::vector<std::string>{"cacert", "demo-postgres", "--save"}}) {
+    const auto asOwner = nobody.Run(sandbox, args);
+    EXPECT_EQ(asOwner.status, 0) << args[0] << ": " << asOwner.out << asOwner.err;
+    EXPECT_EQ(asOwner.err, "") << args[0];
+  }
+}
+
+// Host files that are not regular files, or are too large, and a run with no
+// home directory known: configuration errors, at once, reading and creating
+// nothing in the working directory.
+TEST_F(ReliabilityConfig, HostFilesMustBeRealFilesInAKnownHome) {
+  const struct {
+    std::string name;
+    std::function<void(e2e::Sandbox&, const fs::path& file)> setup;
+    std::string cause;  // with "@" for the file's path
+  } cases[] = {
+      {"fifo",
+       [](e2e::Sandbox&, const fs::path& file) {
+         fs::remove(file);
+         ::mkfifo(file.c_str(), 0600);
+       },
+       "read @: not a regular file"},
+      {"device",
+       [](e2e::Sandbox&, const fs::path& file) {
+         fs::remove(file);
+         fs::create_symlink("/dev/zero", file);
+       },
+       "read @: not a regular file"},
+      {"huge",
+       [](e2e::Sandbox&, const fs::path& file) {
+         std::ofstream(file, std::ios::binary | std::ios::trunc)
+             << "{}" << std::string(16 * 1024 * 1024, ' ');
+       },
+       "read @: larger than 16 MiB"},
+      {"no home",
+       [](e2e::Sandbox& box, const fs::path&) {
+         box.env.erase("HOME");
+         box.env.erase("NORVALECLOUD_HOME");
+       },
+       "no home directory is known: set HOME or NORVALECLOUD_HOME"},
+  };
+  for (const auto& c : cases) {
+    e2e::SimSandbox box(sim);
+    const fs::path file = box.Home() / ".norvalecloud" / "config.json";
+    c.setup(box, file);
+    const auto before = box.Files();
+    e2e::ProcessOptions options;
+    options.program = e2e::QuillstoneBinary();
+    options.args = {"about", "demo-postgres"};
+    options.env = box.env;
+    options.workingDirectory = box.Home().string();
+    options.timeout = std::chrono::seconds(20);
+    const auto run = e2e::RunProcess(options);
+    EXPECT_FALSE(run.timedOut) << c.name;
+    EXPECT_EQ(run.err, "configuration error: " + e2e::Replace(c.cause, "@", file.string()) + "\n")
+        << c.name;
+    EXPECT_EQ(run.out, "") << c.name;
+    EXPECT_EQ(run.status, 2) << c.name;
+    EXPECT_EQ(box.Files(), before) << c.name;
+  }
+}
+
+// A run that finds the configuration locked by another waits for it, says so
+// on standard error once the wait passes two seconds, and then goes on.
+TEST_F(ReliabilityConfig, ARunWaitsForAnotherThatHoldsTheLock) {
+  const auto dir = host.parent_path();
+  const int held = ::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  ASSERT_GE(held, 0);
+  ASSERT_EQ(::flock(held, LOCK_EX), 0);
+  auto release = std::async(std::launch::async, [held] {
+    std::this_thread::sleep_for(std::chrono::milliseconds(3500));
+    ::close(held);
+  });
+  const auto run = sandbox.Run({"about", "demo-postgres"});
+  release.get();
+  EXPECT_EQ(run.status, 0) << run.out << run.err;
+  EXPECT_EQ(run.err, "Waiting for another run to finish updating " + dir.string() + " ...\n");
 }
 
 }  // namespace

@@ -181,24 +181,28 @@ Result<std::string> RefreshIAMToken(PluginContext& context) {
   if (base.empty()) base = context.IAMEndpoint();
   if (base.empty()) return Fail(std::string(kIAMEndpointNotSet));
 
-  auto token = RefreshIAM(RefreshClient(context), IAMConfig{base + "/identity/token"},
-                          context.IAMRefreshToken());
-  if (!token) return Fail(token.error());
-  std::string text = token->Text();
-  context.Config().SetIAMTokens(text, token->RefreshToken);
-  return text;
+  const rest::Client client = RefreshClient(context);
+  const IAMConfig config{base + "/identity/token"};
+  return context.Config().RefreshIAMTokens(
+      [&](const std::string& refreshToken) -> Result<configuration::TokenPair> {
+        auto token = RefreshIAM(client, config, refreshToken);
+        if (!token) return Fail(token.error());
+        return configuration::TokenPair{token->Text(), token->RefreshToken};
+      });
 }
 
 Result<std::string> RefreshUAAToken(PluginContext& context) {
   CFContext& cf = context.CF();
   if (!cf.HasAPIEndpoint()) return Fail(std::string(kCFEndpointNotSet));
 
-  auto token = RefreshUAA(RefreshClient(context), UAAConfig{cf.AuthenticationEndpoint()},
-                          cf.UAARefreshToken());
-  if (!token) return Fail(token.error());
-  std::string text = token->Text();
-  cf.Config().SetUAATokens(text, token->RefreshToken);
-  return text;
+  const rest::Client client = RefreshClient(context);
+  const UAAConfig config{cf.AuthenticationEndpoint()};
+  return cf.Config().RefreshUAATokens(
+      [&](const std::string& refreshToken) -> Result<configuration::TokenPair> {
+        auto token = RefreshUAA(client, config, refreshToken);
+        if (!token) return Fail(token.error());
+        return configuration::TokenPair{token->Text(), token->RefreshToken};
+      });
 }
 
 }  // namespace kit::authentication

@@ -1,6 +1,7 @@
 // Token refreshes against the platform's identity service (IAM) and the Cloud
-// Foundry UAA: one POST with the stored refresh token, and on success both new
-// tokens written back to the host's file in one locked, atomic write.
+// Foundry UAA: under the lock of the host file's directory, the file is
+// re-read, one POST made with the refresh token it holds, and on success both
+// new tokens written back in one atomic write before the lock is released.
 //
 // Refresh requests are never traced (they carry the refresh token and the
 // client credentials), always verify certificates whatever "SSLDisabled" says,
@@ -110,13 +111,15 @@ rest::Client RefreshClient(PluginContext& context);
 // Refreshes the IAM token of the context's host file: the identity service is
 // IAM_ENDPOINT when set and not empty, else the stored "IAMEndpoint" (neither:
 // kIAMEndpointNotSet, no request), its token address that followed by
-// "/identity/token". On success "IAMToken" and "IAMRefreshToken" are written
-// back together and the new Authorization value is returned; on failure nothing
-// is written.
+// "/identity/token". The refresh runs under the host file's lock with the
+// refresh token stored at that moment (ReadWriter::RefreshIAMTokens). On
+// success "IAMToken" and "IAMRefreshToken" are written back together and the
+// new Authorization value is returned; on failure nothing is written.
 kit::Result<std::string> RefreshIAMToken(PluginContext& context);
 
 // Refreshes the Cloud Foundry token: kCFEndpointNotSet without an API endpoint,
-// otherwise RefreshUAA against the stored "AuthorizationEndpoint"; on success
+// otherwise RefreshUAA against the stored "AuthorizationEndpoint", under the
+// Cloud Foundry file's lock with its refresh token at that moment; on success
 // "AccessToken" and "RefreshToken" are written back together.
 kit::Result<std::string> RefreshUAAToken(PluginContext& context);
 

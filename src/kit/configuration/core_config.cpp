@@ -19,6 +19,35 @@ CFConfigData cfDefaults(bool fileExists) {
   return data;
 }
 
+// A top-level string member: its name in the file and its field.
+template <class Data>
+struct TokenMember {
+  const char* name;
+  std::string Data::*field;
+};
+
+// One refresh under the file's lock, from the refresh token stored at that
+// moment, both new tokens written back together.
+template <class Data>
+Result<std::string> refreshTokens(detail::Store<Data>& store, const TokenRefresh& refresh,
+                                  TokenMember<Data> token, TokenMember<Data> refreshToken) {
+  using Members = typename detail::Store<Data>::Members;
+  std::string text;
+  auto refreshed = store.UpdateMembersFrom(
+      [&](const Data& stored) -> Result<Members> {
+        auto pair = refresh(stored.*refreshToken.field);
+        if (!pair) return Fail(pair.error());
+        text = pair->token;
+        return Members{{token.name, pair->token}, {refreshToken.name, pair->refreshToken}};
+      },
+      [&](Data& d, const Members& members) {
+        d.*token.field = members[0].second;
+        d.*refreshToken.field = members[1].second;
+      });
+  if (!refreshed) return Fail(refreshed.error());
+  return text;
+}
+
 }  // namespace
 
 std::string CloudNameOf(std::string_view regionID) {
@@ -161,6 +190,11 @@ void CFConfig::SetUAATokens(std::string token, std::string refreshToken) {
                           d.AccessToken = token;
                           d.RefreshToken = refreshToken;
                         });
+}
+
+Result<std::string> CFConfig::RefreshUAATokens(const TokenRefresh& refresh) {
+  return refreshTokens(*store_, refresh, {"AccessToken", &CFConfigData::AccessToken},
+                       {"RefreshToken", &CFConfigData::RefreshToken});
 }
 
 void CFConfig::Update(const std::function<void(CFConfigData&)>& change) {
@@ -310,6 +344,11 @@ void ReadWriter::SetIAMTokens(std::string token, std::string refreshToken) {
                      });
 }
 
+Result<std::string> ReadWriter::RefreshIAMTokens(const TokenRefresh& refresh) {
+  return refreshTokens(*sx_, refresh, {"IAMToken", &SXConfigData::IAMToken},
+                       {"IAMRefreshToken", &SXConfigData::IAMRefreshToken});
+}
+
 #define KIT_SX_SET(statement) sx_->UpdateRecord([&](SXConfigData& d) { statement; })
 
 void ReadWriter::SetAPIEndpoint(std::string endpoint) {
@@ -354,15 +393,15 @@ void ReadWriter::Update(const std::function<void(SXConfigData&)>& change) {
 
 // --- construction ---
 
-std::shared_ptr<ReadWriter> NewCoreConfig(const Environment& env, ErrorHandler onError) {
-  return NewCoreConfigFromPath(CFConfigFilePath(env), ConfigFilePath(env), std::move(onError));
+std::shared_ptr<ReadWriter> NewCoreConfig(Environment& env, ErrorHandler onError) {
+  return NewCoreConfigFromPath(CFConfigFilePath(env), ConfigFilePath(env), env, std::move(onError));
 }
 
 std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& cfConfigPath,
-                                                  const std::string& sxConfigPath,
+                                                  const std::string& sxConfigPath, Environment& env,
                                                   ErrorHandler onError) {
-  return NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(cfConfigPath),
-                                    std::make_unique<DiskPersistor>(sxConfigPath),
+  return NewCoreConfigFromPersistor(std::make_unique<DiskPersistor>(cfConfigPath, env),
+                                    std::make_unique<DiskPersistor>(sxConfigPath, env),
                                     std::move(onError));
 }
 

@@ -7,7 +7,7 @@
 // never written over; the store then answers from its defaults.
 //
 // Writes: the token setters change only their members in the file as it is at
-// that moment (re-read under an flock of "<file>.lock"; all other members kept,
+// that moment (re-read under an flock of the file's directory; all other members kept,
 // names sorted at every depth). Every other setter saves the whole record
 // (fields in order, unknown members after them). Files are replaced atomically.
 // Write failures go to the error handler; the new values stay in memory.
@@ -37,6 +37,16 @@ namespace detail {
 template <class Data>
 class Store;
 }
+
+// What one token refresh gives: the new Authorization value and the refresh
+// token to keep.
+struct TokenPair {
+  std::string token;
+  std::string refreshToken;
+};
+
+// A token refresh, given the refresh token the file holds at that moment.
+using TokenRefresh = std::function<Result<TokenPair>(const std::string& storedRefreshToken)>;
 
 // The plug-in repository entry a new Cloud Foundry file starts with.
 inline constexpr std::string_view kCFCommunityRepoName = "CF-Community";
@@ -88,6 +98,12 @@ class CFConfig {
   // Both tokens of one refresh in one write, so the file never pairs a new
   // access token with an old refresh token.
   void SetUAATokens(std::string token, std::string refreshToken);
+  // Refreshes under the file's lock: re-reads the file, runs `refresh` with its
+  // "RefreshToken" and writes both new tokens back before the lock is
+  // released, so no two processes spend one refresh token and none leaves a
+  // spent one stored. `refresh` must not use this store. Returns the new
+  // token, or the refresh's error with nothing written.
+  Result<std::string> RefreshUAATokens(const TokenRefresh& refresh);
   // Changes the record and saves the whole record.
   void Update(const std::function<void(CFConfigData&)>& change);
 
@@ -146,6 +162,8 @@ class ReadWriter {
   void SetIAMRefreshToken(std::string refreshToken);
   // Both tokens of one refresh in one write.
   void SetIAMTokens(std::string token, std::string refreshToken);
+  // As CFConfig::RefreshUAATokens, for "IAMToken" and "IAMRefreshToken".
+  Result<std::string> RefreshIAMTokens(const TokenRefresh& refresh);
 
   void SetAPIEndpoint(std::string endpoint);
   void SetConsoleEndpoint(std::string endpoint);
@@ -170,9 +188,9 @@ class ReadWriter {
 std::string CloudNameOf(std::string_view regionID);
 
 // Stores over the files at CFConfigFilePath(env) and ConfigFilePath(env).
-std::shared_ptr<ReadWriter> NewCoreConfig(const Environment& env, ErrorHandler onError);
+std::shared_ptr<ReadWriter> NewCoreConfig(Environment& env, ErrorHandler onError);
 std::shared_ptr<ReadWriter> NewCoreConfigFromPath(const std::string& cfConfigPath,
-                                                  const std::string& sxConfigPath,
+                                                  const std::string& sxConfigPath, Environment& env,
                                                   ErrorHandler onError);
 std::shared_ptr<ReadWriter> NewCoreConfigFromPersistor(std::unique_ptr<Persistor> cfPersistor,
                                                        std::unique_ptr<Persistor> sxPersistor,

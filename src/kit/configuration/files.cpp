@@ -6,25 +6,15 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdint>
 #include <cstdlib>
-#include <filesystem>
-#include <system_error>
+#include <ostream>
 #include <utility>
+
+#include "kit/core/file_writer.hpp"
 
 namespace kit::configuration {
 namespace {
-
-tl::unexpected<Error> ioError(std::string_view operation, std::string_view path, int code) {
-  std::string reason = std::system_category().message(code);
-  if (!reason.empty() && reason.front() >= 'A' && reason.front() <= 'Z')
-    reason.front() += 'a' - 'A';
-  std::string message(operation);
-  message += " ";
-  message += path;
-  message += ": ";
-  message += reason;
-  return Fail(std::move(message), Error::Kind::Io, code);
-}
 
 std::string parentOf(const std::string& path) {
   std::size_t slash = path.find_last_of('/');
@@ -33,26 +23,16 @@ std::string parentOf(const std::string& path) {
   return path.substr(0, slash);
 }
 
-// The file a write to `path` should replace: symbolic links are followed so
-// that replacing the file keeps the link.
-std::string writeTarget(const std::string& path) {
-  struct stat status {};
-  if (::lstat(path.c_str(), &status) != 0 || !S_ISLNK(status.st_mode)) return path;
-  std::error_code error;
-  auto resolved = std::filesystem::weakly_canonical(path, error);
-  return error ? path : resolved.string();
-}
-
-Status writeAll(int fd, std::string_view bytes) {
-  while (!bytes.empty()) {
-    ssize_t written = ::write(fd, bytes.data(), bytes.size());
-    if (written < 0) {
-      if (errno == EINTR) continue;
-      return Fail("", Error::Kind::Io, errno);
-    }
-    bytes.remove_prefix(static_cast<std::size_t>(written));
-  }
-  return {};
+// A directory the superuser made goes to whoever owns the one it is in.
+void giveToParentOwner(const std::string& path) {
+  if (::geteuid() != 0) return;
+  struct stat parent {};
+  if (::stat(parentOf(path).c_str(), &parent) != 0) return;
+  if (parent.st_uid == 0 && parent.st_gid == 0) return;
+  int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+  if (fd < 0) return;
+  (void)::fchown(fd, parent.st_uid, parent.st_gid);
+  ::close(fd);
 }
 
 }  // namespace
@@ -66,8 +46,24 @@ bool IsNotFoundError(const Error& error) {
 }
 
 Result<std::string> ReadFile(const std::string& path) {
-  int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
-  if (fd < 0) return ioError("open", path, errno);
+  // Non-blocking, so that opening a FIFO does not wait for a writer.
+  int fd = ::open(path.c_str(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+  if (fd < 0) return IoError("open", path, errno);
+  struct stat status {};
+  if (::fstat(fd, &status) != 0) {
+    int code = errno;
+    ::close(fd);
+    return IoError("read", path, code);
+  }
+  if (!S_ISREG(status.st_mode)) {
+    ::close(fd);
+    return Fail("read " + path + ": not a regular file", Error::Kind::Io, EINVAL);
+  }
+  auto tooLarge = [&] {
+    ::close(fd);
+    return Fail("read " + path + ": larger than 16 MiB", Error::Kind::Io, EFBIG);
+  };
+  if (static_cast<std::uintmax_t>(status.st_size) > kMaxFileSize) return tooLarge();
   std::string content;
   char buffer[16384];
   while (true) {
@@ -76,10 +72,11 @@ Result<std::string> ReadFile(const std::string& path) {
       if (errno == EINTR) continue;
       int code = errno;
       ::close(fd);
-      return ioError("read", path, code);
+      return IoError("read", path, code);
     }
     if (got == 0) break;
     content.append(buffer, static_cast<std::size_t>(got));
+    if (content.size() > kMaxFileSize) return tooLarge();  // it grew while being read
   }
   ::close(fd);
   return content;
@@ -89,59 +86,52 @@ Status MakeDirectories(const std::string& path, mode_t mode) {
   struct stat status {};
   if (::stat(path.c_str(), &status) == 0) {
     if (S_ISDIR(status.st_mode)) return {};
-    return ioError("mkdir", path, ENOTDIR);
+    return IoError("mkdir", path, ENOTDIR);
   }
   std::string parent = parentOf(path);
   if (parent != path) KIT_TRY(MakeDirectories(parent, mode));
-  if (::mkdir(path.c_str(), mode) != 0 && errno != EEXIST) return ioError("mkdir", path, errno);
-  return {};
-}
-
-Status WriteFileAtomic(const std::string& path, std::string_view bytes) {
-  std::string target = writeTarget(path);
-  std::string directory = parentOf(target);
-  std::string name = target.substr(target.find_last_of('/') + 1);
-  std::string temporary = directory + "/." + name + ".tmp-XXXXXX";
-
-  int fd = ::mkostemp(temporary.data(), O_CLOEXEC);
-  if (fd < 0) return ioError("write", path, errno);
-  auto fail = [&](int code) {
-    if (fd >= 0) ::close(fd);
-    ::unlink(temporary.c_str());
-    return ioError("write", path, code);
-  };
-  if (::fchmod(fd, 0600) != 0) return fail(errno);
-  if (auto written = writeAll(fd, bytes); !written) return fail(written.error().status);
-  if (::fsync(fd) != 0) return fail(errno);
-  int closed = ::close(fd);
-  fd = -1;
-  if (closed != 0) return fail(errno);
-  if (::rename(temporary.c_str(), target.c_str()) != 0) return fail(errno);
-
-  // Make the rename itself durable; a failure here loses nothing already written.
-  int dirFd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
-  if (dirFd >= 0) {
-    ::fsync(dirFd);
-    ::close(dirFd);
+  if (::mkdir(path.c_str(), mode) != 0) {
+    if (errno == EEXIST) return {};
+    return IoError("mkdir", path, errno);
   }
+  giveToParentOwner(path);
   return {};
 }
 
-Result<FileLock> FileLock::Acquire(const std::string& lockPath) {
-  int fd = ::open(lockPath.c_str(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-  if (fd < 0) return ioError("open", lockPath, errno);
-  while (::flock(fd, LOCK_EX) != 0) {
+Result<DirectoryLock> DirectoryLock::Acquire(const std::string& directory, Environment& env) {
+  // The directory is opened to be locked, never written: following a link
+  // here can create nothing anywhere.
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return IoError("lock", directory, errno);
+  const auto start = env.now();
+  bool told = false;
+  while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
-    int code = errno;
-    ::close(fd);
-    return ioError("lock", lockPath, code);
+    if (errno != EWOULDBLOCK) {
+      int code = errno;
+      ::close(fd);
+      return IoError("lock", directory, code);
+    }
+    const auto waited = env.now() - start;
+    if (waited >= kLockLimit) {
+      ::close(fd);
+      return Fail("lock " + directory + ": another run has held it for more than " +
+                      std::to_string(kLockLimit.count()) + " seconds",
+                  Error::Kind::Io, EWOULDBLOCK);
+    }
+    if (!told && waited >= kLockNotice) {
+      env.err() << "Waiting for another run to finish updating " << directory << " ..."
+                << std::endl;
+      told = true;
+    }
+    env.sleep(std::chrono::milliseconds(50));
   }
-  return FileLock(fd);
+  return DirectoryLock(fd);
 }
 
-FileLock::FileLock(FileLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
+DirectoryLock::DirectoryLock(DirectoryLock&& other) noexcept : fd_(std::exchange(other.fd_, -1)) {}
 
-FileLock& FileLock::operator=(FileLock&& other) noexcept {
+DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
   if (this != &other) {
     if (fd_ >= 0) ::close(fd_);
     fd_ = std::exchange(other.fd_, -1);
@@ -149,7 +139,7 @@ FileLock& FileLock::operator=(FileLock&& other) noexcept {
   return *this;
 }
 
-FileLock::~FileLock() {
+DirectoryLock::~DirectoryLock() {
   if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
 }
 

@@ -6,6 +6,7 @@
 #include <system_error>
 
 #include "kit/configuration/files.hpp"
+#include "kit/core/file_writer.hpp"
 
 namespace kit::configuration {
 namespace {
@@ -18,7 +19,7 @@ std::string directoryOf(const std::string& path) {
 
 // Removes the temporary files of `path` ("." + name + ".tmp-XXXXXX") that a
 // writer killed between creating and renaming one left behind. Every writer
-// holds the file's lock while its temporary file exists, so under the lock any
+// holds the directory's lock while its temporary file exists, so under the lock any
 // such file is stale.
 void removeStaleTemporaries(const std::string& path) {
   const std::string prefix = "." + path.substr(path.find_last_of('/') + 1) + ".tmp-";
@@ -53,7 +54,7 @@ Status DiskPersistor::Load(DataInterface& data) {
   if (made) {
     auto content = ReadFile(filePath_);
     if (content) return decode(data, *content);
-    if (IsPermissionError(content.error())) return Fail(content.error());
+    if (!IsNotFoundError(content.error())) return Fail(content.error());
   }
   // Create the file from the record, unless another process created it in
   // the meantime: then that file is the one to load.
@@ -74,8 +75,9 @@ Status DiskPersistor::Save(DataInterface& data) {
 }
 
 Status DiskPersistor::Update(const Change& change) {
-  KIT_TRY(MakeDirectories(directoryOf(filePath_), 0700));
-  auto lock = FileLock::Acquire(filePath_ + ".lock");
+  const std::string directory = directoryOf(filePath_);
+  KIT_TRY(MakeDirectories(directory, 0700));
+  auto lock = DirectoryLock::Acquire(directory, env_);
   if (!lock) return Fail(lock.error());
   std::optional<std::string> current;
   if (auto content = ReadFile(filePath_); content) {
@@ -92,7 +94,16 @@ Status DiskPersistor::Update(const Change& change) {
   }
   if (!*next) return {};
   removeStaleTemporaries(filePath_);
-  return WriteFileAtomic(filePath_, **next);
+  WriteOptions options;
+  options.existing = WriteOptions::Existing::Replace;
+  options.mode = 0600;
+  options.sync = true;
+  options.followLink = true;
+  options.keepOwnerAndMode = true;
+  auto written = env_.writeFile(filePath_, **next, options);
+  // Whatever step failed, the configuration reports a failed write.
+  if (!written) return IoError("write", filePath_, written.error().status);
+  return {};
 }
 
 }  // namespace kit::configuration

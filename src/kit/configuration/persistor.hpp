@@ -6,6 +6,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/core/environment.hpp"
 #include "kit/core/result.hpp"
 
 namespace kit::configuration {
@@ -29,10 +30,10 @@ class Persistor {
   virtual ~Persistor() = default;
   // True when a status query of the file succeeds.
   virtual bool Exists() const = 0;
-  // Fills `data` from the file. A file that cannot be read because of its
-  // permissions, or whose contents cannot be decoded, is left alone and the
-  // error returned (decode errors with kind Decode, naming the file). When the file cannot be
-  // read otherwise (above all, it does not exist), `data` is written to it.
+  // Fills `data` from the file. A file that does not exist is created from
+  // `data`. A file that cannot be read, or whose contents cannot be decoded, is
+  // left alone and the error returned (decode errors with kind Decode, naming
+  // the file).
   virtual Status Load(DataInterface& data) = 0;
   // Writes `data` over the file.
   virtual Status Save(DataInterface& data) = 0;
@@ -43,11 +44,15 @@ class Persistor {
 };
 
 // Keeps the record in `filePath`. Its directory is created (mode 0700) when
-// missing; writes replace the file atomically (mode 0600) while holding an
-// flock on `filePath` + ".lock".
+// missing. Updates hold the lock of that directory (DirectoryLock) from the
+// read to the write, and replace the file atomically through the
+// environment's writer: synced, a link at the path followed, a new file with
+// mode 0600, a replaced one keeping its owner and mode. A file that is not a
+// regular file, or is too large, is an error and never written over.
 class DiskPersistor final : public Persistor {
  public:
-  explicit DiskPersistor(std::string filePath) : filePath_(std::move(filePath)) {}
+  DiskPersistor(std::string filePath, Environment& env)
+      : filePath_(std::move(filePath)), env_(env) {}
   const std::string& FilePath() const { return filePath_; }
 
   bool Exists() const override;
@@ -58,6 +63,7 @@ class DiskPersistor final : public Persistor {
  private:
   Status decode(DataInterface& data, std::string_view bytes) const;
   std::string filePath_;
+  Environment& env_;
 };
 
 }  // namespace kit::configuration

@@ -78,6 +78,45 @@ class Store {
   void UpdateMembers(const Members& members, const Change& apply) {
     std::unique_lock lock(mutex_);
     ensureLoaded();
+    std::optional<Error> declined;
+    auto saved = writeMembers([&](const Data&) -> Result<Members> { return members; },
+                              [&](Data& data, const Members&) { apply(data); }, declined);
+    if (saved) return;
+    keepInMemory(members, [&](Data& data) { apply(data); });
+    onError_(saved.error());
+  }
+
+  // As UpdateMembers, with the members that `make` gives. `make` runs under
+  // the file's lock and receives the record as the file holds it then, so
+  // what it computes from that record and what is written are one step for
+  // every other process. When `make` fails nothing is written and its error
+  // is returned; failures of the file itself go to the error handler.
+  Status UpdateMembersFrom(const std::function<Result<Members>(const Data& stored)>& make,
+                           const std::function<void(Data&, const Members&)>& apply) {
+    std::unique_lock lock(mutex_);
+    ensureLoaded();
+    std::optional<Members> made;
+    std::optional<Error> declined;
+    auto saved = writeMembers(
+        [&](const Data& stored) -> Result<Members> {
+          auto members = make(stored);
+          if (members) made = *members;
+          return members;
+        },
+        apply, declined);
+    if (declined) return Fail(std::move(*declined));
+    if (saved) return {};
+    if (made) keepInMemory(*made, [&](Data& data) { apply(data, *made); });
+    onError_(saved.error());
+    return {};
+  }
+
+ private:
+  // The locked read-change-write of UpdateMembers; `declined` receives the
+  // error of `make`, in which case nothing is written.
+  Status writeMembers(const std::function<Result<Members>(const Data& stored)>& make,
+                      const std::function<void(Data&, const Members&)>& apply,
+                      std::optional<Error>& declined) {
     Data next = data_;
     auto saved = persistor_->Update(
         [&](const std::optional<std::string>& current) -> Result<std::optional<std::string>> {
@@ -92,22 +131,26 @@ class Store {
           } else {
             base = data_.ToJSON();
           }
-          for (const auto& [name, value] : members) base[name] = value;
-          apply(next);
+          auto members = make(static_cast<const Data&>(next));
+          if (!members) {
+            declined = members.error();
+            return std::optional<std::string>();
+          }
+          for (const auto& [name, value] : *members) base[name] = value;
+          apply(next, *members);
           next.raw = base;
           return std::optional<std::string>(json::Write(SortKeys(base), 2));
         });
-    if (saved) {
-      data_ = std::move(next);
-      return;
-    }
-    // The process goes on with the new values even though the file could not take them.
-    apply(data_);
-    for (const auto& [name, value] : members) data_.raw[name] = value;
-    onError_(saved.error());
+    if (saved && !declined) data_ = std::move(next);
+    return saved;
   }
 
- private:
+  // The process goes on with the new values even though the file could not take them.
+  void keepInMemory(const Members& members, const Change& apply) {
+    apply(data_);
+    for (const auto& [name, value] : members) data_.raw[name] = value;
+  }
+
   // Loads the file once, whatever the outcome. Failures go to the error handler
   // and leave the defaults in place; a file that cannot be decoded is not touched.
   void ensureLoaded() const {

@@ -157,9 +157,9 @@ PluginConfig::PluginConfig(std::unique_ptr<configuration::Persistor> persistor,
                            std::function<void(const Error&)> onLoadError)
     : persistor_(std::move(persistor)), onLoadError_(std::move(onLoadError)) {}
 
-PluginConfig::PluginConfig(const std::string& filePath,
+PluginConfig::PluginConfig(const std::string& filePath, Environment& env,
                            std::function<void(const Error&)> onLoadError)
-    : PluginConfig(std::make_unique<configuration::DiskPersistor>(filePath),
+    : PluginConfig(std::make_unique<configuration::DiskPersistor>(filePath, env),
                    std::move(onLoadError)) {}
 
 void PluginConfig::ensureLoaded() const {

@@ -17,6 +17,7 @@
 #include <tl/expected.hpp>
 
 #include "kit/configuration/persistor.hpp"
+#include "kit/core/environment.hpp"
 #include "kit/core/json_writer.hpp"
 #include "kit/core/result.hpp"
 
@@ -48,7 +49,9 @@ class PluginConfig {
   // reported and left as it is.
   PluginConfig(std::unique_ptr<configuration::Persistor> persistor,
                std::function<void(const Error&)> onLoadError);
-  PluginConfig(const std::string& filePath, std::function<void(const Error&)> onLoadError);
+  // The file at `filePath`, kept as the host's files are (DiskPersistor).
+  PluginConfig(const std::string& filePath, Environment& env,
+               std::function<void(const Error&)> onLoadError);
 
   // Removes the key and saves.
   Status Erase(std::string_view key);

@@ -104,7 +104,7 @@ PluginContext::PluginContext(Environment& env, std::shared_ptr<configuration::Re
     : env_(env),
       config_(std::move(config)),
       cf_(config_->CFConfig()),
-      pluginConfig_(configuration::JoinPath({pluginPath, "config.json"}),
+      pluginConfig_(configuration::JoinPath({pluginPath, "config.json"}), env,
                     [&env](const Error& error) {
                       env.err() << error.message << "\n";
                       env.exit(2);
@@ -202,10 +202,15 @@ std::shared_ptr<PluginContext> createPluginContext(
 }
 
 std::shared_ptr<PluginContext> InitPluginContext(Environment& env, std::string_view pluginName) {
-  auto config = configuration::NewCoreConfig(env, [&env](const Error& error) {
+  auto configurationError = [&env](const Error& error) {
     env.err() << "configuration error: " << error.message << "\n";
     env.exit(2);
-  });
+  };
+  // Without a home the files would land in whatever directory the run starts in.
+  if (configuration::UserHomeDir(env).empty()) {
+    configurationError(Error(std::string(kNoHomeDirectory)));
+  }
+  auto config = configuration::NewCoreConfig(env, configurationError);
   return createPluginContext(env, configuration::PluginDir(env, pluginName), std::move(config));
 }
 

@@ -9,11 +9,11 @@
 // Token refreshes are free functions of kit/authentication taking the context:
 //   Result<std::string> kit::authentication::RefreshIAMToken(kit::PluginContext&);
 //   Result<std::string> kit::authentication::RefreshUAAToken(kit::PluginContext&);
-// They read what they need here (IAMEndpoint(), IAMRefreshToken(),
-// CF().AuthenticationEndpoint(), CF().HasAPIEndpoint(), CF().UAARefreshToken(),
-// Env() for IAM_ENDPOINT and the HTTP transports) and store both tokens of one
-// response in one locked write-back: Config().SetIAMTokens(token, refresh) or
-// CF().Config().SetUAATokens(token, refresh).
+// They read what they need here (IAMEndpoint(), CF().AuthenticationEndpoint(),
+// CF().HasAPIEndpoint(), Env() for IAM_ENDPOINT and the HTTP transports) and
+// refresh under the file's lock, from the refresh token stored at that moment,
+// storing both tokens of one response in one write-back:
+// Config().RefreshIAMTokens(refresh) or CF().Config().RefreshUAATokens(refresh).
 #pragma once
 
 #include <cstdint>
@@ -116,10 +116,14 @@ int compareVersion(std::string_view a, std::string_view b);
 std::shared_ptr<PluginContext> createPluginContext(
     Environment& env, std::string pluginPath, std::shared_ptr<configuration::ReadWriter> config);
 
+// The cause of the configuration error of a run with no home directory known.
+inline constexpr std::string_view kNoHomeDirectory =
+    "no home directory is known: set HOME or NORVALECLOUD_HOME";
+
 // The context of a command run for the plug-in `pluginName`: the host stores
 // over the files of ConfigDir, whose failures to load or save end the process
 // with "configuration error: " and the cause on standard error and status 2.
-// Reads no file.
+// So does a run with no home directory (kNoHomeDirectory). Reads no file.
 std::shared_ptr<PluginContext> InitPluginContext(Environment& env, std::string_view pluginName);
 
 // ConfigDir/plugins/qst/qstcerts. Reads no file.

@@ -1,6 +1,6 @@
 // Every external effect of the process goes through one Environment: standard
 // streams, environment variables, terminal detection, the clock, sleeping,
-// starting programs, HTTP transports and exiting. main() builds the real one;
+// starting programs, writing files, HTTP transports and exiting. main() builds the real one;
 // tests build a FakeEnvironment so nothing sleeps, prints or exits for real.
 #pragma once
 
@@ -13,6 +13,7 @@
 #include <string_view>
 #include <vector>
 
+#include "kit/core/file_writer.hpp"
 #include "kit/core/result.hpp"
 
 namespace kit::rest {
@@ -73,6 +74,13 @@ class Environment {
   // Starts a program with inherited standard streams and waits for it;
   // returns how it ended.
   virtual Result<ProcessExit> runProcess(const ProcessSpec& launch) = 0;
+
+  // Writes a file as `options` say (see WriteFile); every file the kit and
+  // the plug-in write goes through here.
+  virtual Status writeFile(const std::string& path, std::string_view bytes,
+                           const WriteOptions& options) {
+    return WriteFile(path, bytes, options);
+  }
 
   // Ends the process at once with the status, flushing the standard streams.
   [[noreturn]] virtual void exit(int status) = 0;

@@ -1,5 +1,6 @@
 // Test double of Environment: string streams, a variable map, a virtual clock
-// that sleeping advances, recorded process starts and an exit that throws.
+// that sleeping advances, recorded process starts, file writes recorded and
+// then made for real, and an exit that throws.
 #pragma once
 
 #include <map>
@@ -25,6 +26,11 @@ class FakeEnvironment : public Environment {
   std::vector<ProcessSpec> processes;
   int processStatus = 0;
   int processSignal = 0;  // the started program is killed by it when not 0
+  struct FileWrite {
+    std::string path;
+    WriteOptions options;
+  };
+  std::vector<FileWrite> fileWrites;
 
   std::istream& in() override { return input; }
   std::ostream& out() override { return output; }
@@ -49,6 +55,11 @@ class FakeEnvironment : public Environment {
     processes.push_back(launch);
     if (processSignal != 0) return ProcessExit{.code = -1, .signal = processSignal};
     return ProcessExit{.code = processStatus};
+  }
+  Status writeFile(const std::string& path, std::string_view bytes,
+                   const WriteOptions& options) override {
+    fileWrites.push_back({path, options});
+    return Environment::writeFile(path, bytes, options);
   }
   [[noreturn]] void exit(int status) override { throw ExitCalled{status}; }
 };

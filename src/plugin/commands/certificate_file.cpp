@@ -1,35 +1,11 @@
 #include "plugin/commands/certificate_file.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
-#include <unistd.h>
-
-#include <atomic>
-#include <cctype>
-#include <cerrno>
-#include <cstring>
 
 #include "kit/configuration/files.hpp"
 #include "kit/core/json_writer.hpp"
 
 namespace qst::commands {
-
-namespace {
-
-tl::unexpected<kit::Error> ioError(std::string_view operation, const std::string& path, int error) {
-  std::string reason = std::strerror(error);
-  if (!reason.empty()) reason[0] = static_cast<char>(std::tolower(reason[0]));
-  return kit::Fail(std::string(operation) + " " + path + ": " + reason, kit::Error::Kind::Io,
-                   error);
-}
-
-std::string directoryOf(const std::string& path) {
-  const auto slash = path.rfind('/');
-  if (slash == std::string::npos) return "";
-  return path.substr(0, slash + 1);
-}
-
-}  // namespace
 
 kit::Result<std::string> CertificatePath(std::string_view certRoot, std::string_view name) {
   const auto slash = name.rfind('/');
@@ -49,36 +25,12 @@ void MakeCertificateRoot(const std::string& certRoot) {
   (void)kit::configuration::MakeDirectories(certRoot, 0744);
 }
 
-kit::Status ReplaceFile(const std::string& path, std::string_view bytes) {
-  static std::atomic<unsigned> counter{0};
-  const std::string base = path.substr(directoryOf(path).size());
-  const std::string temp = directoryOf(path) + "." + base + ".tmp-" + std::to_string(::getpid()) +
-                           "-" + std::to_string(counter++);
-  const int fd = ::open(temp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0644);
-  if (fd < 0) return ioError("open", path, errno);
-  std::size_t written = 0;
-  while (written < bytes.size()) {
-    const ssize_t n = ::write(fd, bytes.data() + written, bytes.size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      ::unlink(temp.c_str());
-      return ioError("write", path, error);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return ioError("close", path, error);
-  }
-  if (::rename(temp.c_str(), path.c_str()) != 0) {
-    const int error = errno;
-    ::unlink(temp.c_str());
-    return ioError("rename", path, error);
-  }
-  return {};
+kit::Status ReplaceFile(kit::Environment& env, const std::string& path, std::string_view bytes) {
+  kit::WriteOptions options;
+  options.existing = kit::WriteOptions::Existing::Replace;
+  options.mode = 0644;
+  options.keepOwnerAndMode = true;
+  return env.writeFile(path, bytes, options);
 }
 
 }  // namespace qst::commands

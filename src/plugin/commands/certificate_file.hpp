@@ -5,6 +5,7 @@
 #include <string>
 #include <string_view>
 
+#include "kit/core/environment.hpp"
 #include "kit/core/result.hpp"
 
 namespace qst::commands {
@@ -18,10 +19,11 @@ kit::Result<std::string> CertificatePath(std::string_view certRoot, std::string_
 // failures are left to the write that follows.
 void MakeCertificateRoot(const std::string& certRoot);
 
-// Writes `bytes` to `path` with mode 0644, replacing an existing file. The
-// bytes go to a new file beside the target that is then renamed over it, so a
-// symbolic link at `path` is replaced, never followed. Errors read like
+// Writes `bytes` to `path` through the environment, replacing an existing
+// file: a new file gets mode 0644, a replaced one keeps its mode and owner.
+// The bytes go to a new file beside the target that is then renamed over it,
+// so a symbolic link at `path` is replaced, never followed. Errors read like
 // "open <path>: permission denied".
-kit::Status ReplaceFile(const std::string& path, std::string_view bytes);
+kit::Status ReplaceFile(kit::Environment& env, const std::string& path, std::string_view bytes);
 
 }  // namespace qst::commands

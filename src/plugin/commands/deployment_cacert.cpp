@@ -69,7 +69,7 @@ class DeploymentCacert : public DeploymentCommand {
     auto path = CertificatePath(certRoot, certificate.Name);
     if (!path) return kit::Fail(path.error());
     MakeCertificateRoot(certRoot);
-    KIT_TRY(ReplaceFile(*path, *decoded));
+    KIT_TRY(ReplaceFile(plugin_->Env(), *path, *decoded));
     ui_->Say("Certificate written to " + *path);
     return {};
   }

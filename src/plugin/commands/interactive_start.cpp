@@ -1,6 +1,5 @@
 #include "plugin/commands/interactive_start.hpp"
 
-#include <fcntl.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -67,36 +66,21 @@ kit::Result<std::string> LookPath(std::string_view bin, std::string_view path) {
   return kit::Fail("exec: " + quoted(bin) + ": executable file not found in $PATH");
 }
 
-kit::Status writeCert(const std::string& certRoot, std::string_view name, std::string_view base64) {
+kit::Status writeCert(kit::Environment& env, const std::string& certRoot, std::string_view name,
+                      std::string_view base64) {
   auto bytes = kit::encoding::Base64Decode(base64);
   if (!bytes) return kit::Fail(bytes.error());
   auto path = CertificatePath(certRoot, name);
   if (!path) return kit::Fail(path.error());
   MakeCertificateRoot(certRoot);
-  // O_EXCL also refuses a symbolic link at the path, dangling or not.
-  const int fd = ::open(path->c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, 0600);
-  if (fd < 0) {
-    if (errno == EEXIST) return {};
-    return kit::Fail("open " + *path + ": " + reasonText(errno), kit::Error::Kind::Io);
-  }
-  std::size_t written = 0;
-  while (written < bytes->size()) {
-    const ssize_t n = ::write(fd, bytes->data() + written, bytes->size() - written);
-    if (n < 0) {
-      if (errno == EINTR) continue;
-      const int error = errno;
-      ::close(fd);
-      ::unlink(path->c_str());  // never leave a truncated certificate behind
-      return kit::Fail("write " + *path + ": " + reasonText(error), kit::Error::Kind::Io);
-    }
-    written += static_cast<std::size_t>(n);
-  }
-  if (::close(fd) != 0) {
-    const int error = errno;
-    ::unlink(path->c_str());
-    return kit::Fail("close " + *path + ": " + reasonText(error), kit::Error::Kind::Io);
-  }
-  return {};
+  kit::WriteOptions options;
+  // Never replaces anything, a symbolic link (dangling or not) included.
+  options.existing = kit::WriteOptions::Existing::CreateOnly;
+  options.mode = 0600;
+  options.keepOwnerAndMode = true;
+  auto written = env.writeFile(*path, *bytes, options);
+  if (!written && written.error().status == EEXIST) return {};
+  return written;
 }
 
 std::vector<std::string> MergeEnvironment(std::vector<std::string> inherited,
@@ -123,7 +107,7 @@ kit::Status startCommand(kit::Environment& env, const models::CLIConnection& cli
   }
   if (cli.Certificate) {
     if (auto written =
-            writeCert(certRoot, cli.Certificate->Name, cli.Certificate->CertificateBase64);
+            writeCert(env, certRoot, cli.Certificate->Name, cli.Certificate->CertificateBase64);
         !written) {
       return kit::Fail("Could not write certificate " + cli.Certificate->Name +
                        " - Reason: " + written.error().message);

@@ -21,10 +21,12 @@ namespace qst::commands {
 kit::Result<std::string> LookPath(std::string_view bin, std::string_view path);
 
 // Decodes the Base64 certificate and writes it under `certRoot` as the last
-// path component of `name` (creating the root, mode 0744, when missing). The
-// file is created with mode 0600 and only when nothing exists at that path: an
-// existing file, or a symbolic link, is left untouched and is no error.
-kit::Status writeCert(const std::string& certRoot, std::string_view name, std::string_view base64);
+// path component of `name` (creating the root, mode 0744, when missing),
+// through the environment. The file is created with mode 0600 and only when
+// nothing exists at that path: an existing file, or a symbolic link, is left
+// untouched and is no error.
+kit::Status writeCert(kit::Environment& env, const std::string& certRoot, std::string_view name,
+                      std::string_view base64);
 
 // The inherited entries followed by the added ones; an added name replaces an
 // inherited (or earlier added) entry of the same name.

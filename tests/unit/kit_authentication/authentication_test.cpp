@@ -1,6 +1,11 @@
 #include "kit/authentication/authentication.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <functional>
 
 #include "build_settings.hpp"
 #include "kit/core/fake_environment.hpp"
@@ -191,6 +196,57 @@ TEST_F(RefreshTest, WithoutACloudFoundryEndpointNothingIsSent) {
   ASSERT_FALSE(token);
   EXPECT_EQ(token.error().message, "CloudFoundry API endpoint is not set");
   EXPECT_TRUE(fake.exchanges().empty());
+}
+
+// True when another open file description can take the directory's lock now.
+bool lockIsFree(const std::string& directory) {
+  int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  if (fd < 0) return false;
+  bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+// Both refreshes run under the lock of their file's directory and send the
+// refresh token the file holds at that moment, not the one this run loaded:
+// another run may have spent that one and stored its successor meanwhile.
+TEST_F(RefreshTest, RefreshesRunUnderTheLockWithTheRefreshTokenStoredThen) {
+  struct Case {
+    std::function<Result<std::string>(PluginContext&)> refresh;
+    std::string path;
+    std::string member;
+    std::string sentField;
+  };
+  const Case cases[] = {
+      {RefreshIAMToken, sxPath(), "IAMRefreshToken", "refresh_token=stored-by-another-run&"},
+      {RefreshUAAToken, cfPath(), "RefreshToken", "refresh_token=stored-by-another-run&"},
+  };
+  for (const auto& c : cases) {
+    const std::string directory = c.path.substr(0, c.path.find_last_of('/'));
+    auto loaded = InitPluginContext(env, "quillstone");
+    (void)loaded->IAMToken();
+    (void)loaded->CF().UAAToken();
+    auto file = json::Value::parse(readFile(c.path));
+    file[c.member] = "stored-by-another-run";
+    writeFile(c.path, file.dump());
+
+    bool lockedDuringRefresh = false;
+    fake.Handle([&](const rest::WireRequest&) -> Result<rest::Response> {
+      lockedDuringRefresh = !lockIsFree(directory);
+      rest::Response response;
+      response.statusCode = 200;
+      response.status = "200 OK";
+      response.body = R"({"access_token":"new","refresh_token":"next","token_type":"bearer"})";
+      return response;
+    });
+    auto token = c.refresh(*loaded);
+    ASSERT_TRUE(token) << token.error().message;
+    EXPECT_NE(fake.lastRequest().body.find(c.sentField), std::string::npos)
+        << fake.lastRequest().body;
+    EXPECT_TRUE(lockedDuringRefresh) << c.path;
+    EXPECT_TRUE(lockIsFree(directory)) << c.path;
+    EXPECT_EQ(json::Value::parse(readFile(c.path))[c.member], "next");
+  }
 }
 
 TEST(TokenText, JoinsTypeAndTokenWithoutSurroundingSpace) {

@@ -1,10 +1,16 @@
 #include "kit/configuration/core_config.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+#include <chrono>
 
 #include <filesystem>
 #include <thread>
 
+#include "kit/core/fake_environment.hpp"
 #include "kit/encoding/base64.hpp"
 #include "unit/kit_configuration/temp_dir.hpp"
 
@@ -18,7 +24,7 @@ using testing_files::writeFile;
 class CoreConfigTest : public ::testing::Test {
  protected:
   std::shared_ptr<ReadWriter> open() {
-    return NewCoreConfigFromPath(cfPath, sxPath,
+    return NewCoreConfigFromPath(cfPath, sxPath, env,
                                  [this](const Error& error) { errors.push_back(error.message); });
   }
   std::vector<std::string> directoryEntries(const std::string& directory) {
@@ -31,6 +37,7 @@ class CoreConfigTest : public ::testing::Test {
   }
 
   TempDir dir;
+  FakeEnvironment env;
   std::string sxPath = dir / ".norvalecloud/config.json";
   std::string cfPath = dir / ".norvalecloud/.cf/config.json";
   std::vector<std::string> errors;
@@ -247,23 +254,98 @@ TEST_F(CoreConfigTest, WholeRecordSaveStampsTheVersionAndKeepsUnknownMembers) {
   EXPECT_EQ(written.size(), 24u);
 }
 
-TEST_F(CoreConfigTest, WritesReplaceTheFileAtomicallyWithOwnerOnlyAccess) {
+// A new file is for its owner only; a replaced one keeps its mode.
+TEST_F(CoreConfigTest, WritesReplaceTheFileAtomicallyKeepingItsMode) {
   writeFile(sxPath, R"({"IAMToken": "old"})");
-  ::chmod(sxPath.c_str(), 0644);
+  ::chmod(sxPath.c_str(), 0640);
   auto config = open();
   config->SetIAMTokens("Bearer a", "refresh-a");
   config->CFConfig().SetUAATokens("bearer u", "refresh-u");
-  EXPECT_EQ(testing_files::modeOf(sxPath), 0600u);
+  EXPECT_EQ(testing_files::modeOf(sxPath), 0640u);
   EXPECT_EQ(testing_files::modeOf(cfPath), 0600u);
-  // No temporary file stays behind; the lock file does.
+  // No temporary file and no lock file stays behind.
   EXPECT_EQ(directoryEntries(dir / ".norvalecloud"),
-            (std::vector<std::string>{".cf", "config.json", "config.json.lock"}));
-  EXPECT_EQ(directoryEntries(dir / ".norvalecloud/.cf"),
-            (std::vector<std::string>{"config.json", "config.json.lock"}));
+            (std::vector<std::string>{".cf", "config.json"}));
+  EXPECT_EQ(directoryEntries(dir / ".norvalecloud/.cf"), (std::vector<std::string>{"config.json"}));
   auto cf = json::Value::parse(readFile(cfPath));
   EXPECT_EQ(cf["AccessToken"], "bearer u");
   EXPECT_EQ(cf["RefreshToken"], "refresh-u");
   EXPECT_TRUE(errors.empty());
+  // Every write went through the environment's writer, synced and keeping
+  // what the replaced file had.
+  ASSERT_FALSE(env.fileWrites.empty());
+  for (const auto& write : env.fileWrites) {
+    EXPECT_TRUE(write.options.sync && write.options.followLink && write.options.keepOwnerAndMode)
+        << write.path;
+  }
+}
+
+// The lock is the configuration directory itself: a link planted where a lock
+// file used to be leads nowhere, and nothing is created for the lock.
+TEST_F(CoreConfigTest, TheLockCreatesNoFileWhereverALinkLeads) {
+  writeFile(sxPath, R"({"IAMToken": "old"})");
+  const std::string elsewhere = dir / "elsewhere/nologin";
+  std::filesystem::create_directories(dir / "elsewhere");
+  std::filesystem::create_symlink(elsewhere, sxPath + ".lock");
+  open()->SetIAMTokens("Bearer a", "refresh-a");
+  EXPECT_FALSE(testing_files::exists(elsewhere));
+  EXPECT_EQ(json::Value::parse(readFile(sxPath))["IAMToken"], "Bearer a");
+  EXPECT_TRUE(errors.empty());
+}
+
+// Another process holds the directory's lock. After two seconds the wait says
+// so once on standard error; after sixty it gives up with a configuration
+// error and writes nothing. The clock is the environment's: nothing sleeps.
+TEST_F(CoreConfigTest, WaitingForTheLockSaysSoAndEndsAfterAMinute) {
+  const std::string content = R"({"IAMToken": "old"})";
+  writeFile(sxPath, content);
+  struct Holder : FakeEnvironment {
+    int fd = -1;
+    std::chrono::milliseconds releaseAfter{0};
+    std::chrono::system_clock::time_point start{};
+    void sleep(std::chrono::milliseconds duration) override {
+      FakeEnvironment::sleep(duration);
+      if (fd >= 0 && releaseAfter.count() > 0 && clock - start >= releaseAfter) {
+        ::close(fd);
+        fd = -1;
+      }
+    }
+  };
+  const std::string waiting =
+      "Waiting for another run to finish updating " + dir / ".norvalecloud" + " ...\n";
+  const struct {
+    std::chrono::milliseconds releaseAfter;  // 0: never
+    std::string told;
+    bool written;
+  } cases[] = {
+      {std::chrono::milliseconds(1500), "", true},
+      {std::chrono::milliseconds(3000), waiting, true},
+      {std::chrono::milliseconds(0), waiting, false},
+  };
+  for (const auto& c : cases) {
+    writeFile(sxPath, content);
+    errors.clear();
+    Holder holder;
+    holder.fd = ::open((dir / ".norvalecloud").c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    ASSERT_EQ(::flock(holder.fd, LOCK_EX), 0);
+    holder.releaseAfter = c.releaseAfter;
+    auto config = NewCoreConfigFromPath(
+        cfPath, sxPath, holder, [this](const Error& error) { errors.push_back(error.message); });
+    config->SetIAMTokens("Bearer a", "refresh-a");
+    EXPECT_EQ(holder.errors.str(), c.told) << c.releaseAfter.count();
+    if (c.written) {
+      EXPECT_TRUE(errors.empty()) << errors.front();
+      EXPECT_EQ(json::Value::parse(readFile(sxPath))["IAMToken"], "Bearer a");
+    } else {
+      EXPECT_EQ(errors, std::vector<std::string>{"lock " + dir / ".norvalecloud" +
+                                                 ": another run has held it for more than 60 "
+                                                 "seconds"});
+      EXPECT_EQ(readFile(sxPath), content);
+      EXPECT_GE(holder.clock - holder.start, std::chrono::seconds(60));
+      EXPECT_LE(holder.clock - holder.start, std::chrono::seconds(61));
+    }
+    if (holder.fd >= 0) ::close(holder.fd);
+  }
 }
 
 TEST_F(CoreConfigTest, WritesFollowASymbolicLink) {
@@ -379,7 +461,10 @@ TEST_F(CoreConfigTest, ConcurrentProcessesLoseNoUpdates) {
   for (int p = 0; p < kProcesses; ++p) {
     pid_t pid = ::fork();
     if (pid == 0) {
-      auto config = open();
+      // Real time: the processes really wait for each other's locks.
+      RealEnvironment real;
+      auto config = NewCoreConfigFromPath(
+          cfPath, sxPath, real, [this](const Error& error) { errors.push_back(error.message); });
       for (int round = 0; round < kRounds; ++round) {
         config->Update([](SXConfigData& d) { ++d.HTTPTimeout; });
         std::string tag = std::to_string(p) + "-" + std::to_string(round);

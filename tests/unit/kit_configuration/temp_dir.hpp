@@ -3,6 +3,7 @@
 // that cannot bypass file permissions.
 #pragma once
 
+#include <grp.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
 #include <unistd.h>
@@ -66,7 +67,10 @@ inline unsigned modeOf(const std::string& path) {
 inline int runUnprivileged(const std::function<int()>& body) {
   pid_t pid = ::fork();
   if (pid == 0) {
-    if (::geteuid() == 0 && (::setgid(65534) != 0 || ::setuid(65534) != 0)) ::_exit(99);
+    if (::geteuid() == 0 &&
+        (::setgroups(0, nullptr) != 0 || ::setgid(65534) != 0 || ::setuid(65534) != 0)) {
+      ::_exit(99);
+    }
     ::_exit(body());
   }
   int status = 0;

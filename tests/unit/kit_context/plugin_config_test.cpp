@@ -5,6 +5,7 @@
 #include <functional>
 #include <sstream>
 
+#include "kit/core/fake_environment.hpp"
 #include "unit/kit_configuration/temp_dir.hpp"
 
 namespace kit {
@@ -44,10 +45,12 @@ std::string show(const PluginConfigResult<T>& result) {
 class PluginConfigTest : public ::testing::Test {
  protected:
   PluginConfig open() {
-    return PluginConfig(path, [this](const Error& error) { loadErrors.push_back(error.message); });
+    return PluginConfig(path, env,
+                        [this](const Error& error) { loadErrors.push_back(error.message); });
   }
 
   TempDir dir;
+  FakeEnvironment env;
   std::string path = dir / "plugins/quillstone/config.json";
   std::vector<std::string> loadErrors;
 };

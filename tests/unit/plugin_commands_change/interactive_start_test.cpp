@@ -72,9 +72,11 @@ TEST(LookPath, TakesANameWithADirectoryAsItIs) {
 }
 
 TEST(WriteCert, WritesOnceInsideTheRootWithOwnerOnlyMode) {
+  kit::FakeEnvironment env;
   TempDir dir;
   const std::string root = (dir.path() / "certs" / "nested").string();
-  ASSERT_TRUE(commands::writeCert(root, "../../escape/cert-1", kit::encoding::Base64Encode(kCert)));
+  ASSERT_TRUE(
+      commands::writeCert(env, root, "../../escape/cert-1", kit::encoding::Base64Encode(kCert)));
   const fs::path file = fs::path(root) / "cert-1";
   EXPECT_EQ(readFile(file), kCert);
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
@@ -82,29 +84,31 @@ TEST(WriteCert, WritesOnceInsideTheRootWithOwnerOnlyMode) {
   EXPECT_FALSE(fs::exists(dir.path() / "escape"));
 
   // An existing file is never replaced.
-  ASSERT_TRUE(commands::writeCert(root, "cert-1", kit::encoding::Base64Encode("other")));
+  ASSERT_TRUE(commands::writeCert(env, root, "cert-1", kit::encoding::Base64Encode("other")));
   EXPECT_EQ(readFile(file), kCert);
 }
 
 TEST(WriteCert, NeverFollowsASymbolicLink) {
+  kit::FakeEnvironment env;
   TempDir dir;
   const fs::path target = dir.path() / "target";
   fs::create_symlink(target, dir.path() / "cert-1");  // dangling
   ASSERT_TRUE(
-      commands::writeCert(dir.path().string(), "cert-1", kit::encoding::Base64Encode(kCert)));
+      commands::writeCert(env, dir.path().string(), "cert-1", kit::encoding::Base64Encode(kCert)));
   EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(fs::is_symlink(dir.path() / "cert-1"));
 }
 
 TEST(WriteCert, RefusesBadNamesAndBadBase64) {
+  kit::FakeEnvironment env;
   TempDir dir;
   const std::string root = dir.path().string();
   for (const char* name : {"", ".", "..", "a/", "x/.."}) {
-    auto written = commands::writeCert(root, name, "YQ==");
+    auto written = commands::writeCert(env, root, name, "YQ==");
     ASSERT_FALSE(written) << name;
     EXPECT_EQ(written.error().message, std::string("Invalid certificate name \"") + name + "\"");
   }
-  auto bad = commands::writeCert(root, "c", "not base64!");
+  auto bad = commands::writeCert(env, root, "c", "not base64!");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "illegal base64 data at input byte 8");
   EXPECT_TRUE(fs::is_empty(dir.path()));

@@ -77,8 +77,9 @@ Harness::Harness() {
       });
 
   config_ = std::make_shared<kit::configuration::ReadWriter>(
-      std::make_unique<kit::configuration::DiskPersistor>(home + "/.norvalecloud/.cf/config.json"),
-      std::make_unique<kit::configuration::DiskPersistor>(home + "/.norvalecloud/config.json"),
+      std::make_unique<kit::configuration::DiskPersistor>(home + "/.norvalecloud/.cf/config.json",
+                                                          env),
+      std::make_unique<kit::configuration::DiskPersistor>(home + "/.norvalecloud/config.json", env),
       [](const kit::Error& error) { throw std::runtime_error(error.message); });
   context_ = std::make_unique<kit::PluginContext>(env, config_,
                                                   home + "/.norvalecloud/plugins/quillstone");

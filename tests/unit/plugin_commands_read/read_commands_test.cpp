@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <filesystem>
@@ -305,6 +306,19 @@ TEST_F(Cacert, TheFileStaysInsideTheRootWhateverTheName) {
     ASSERT_TRUE(refused.failed()) << name;
     EXPECT_EQ(refused.out, "FAILED\nInvalid certificate name \"" + std::string(name) + "\"\n\n");
   }
+}
+
+TEST_F(Cacert, SaveOverAFileKeepsItsMode) {
+  const std::string root = h.home + "/certs";
+  std::filesystem::create_directories(root);
+  std::ofstream(root + "/demo-cert") << "old";
+  ::chmod((root + "/demo-cert").c_str(), 0600);
+  auto outcome = h.Run(NewDeploymentCacert, {"demo", "--save", "--certroot", root});
+  ASSERT_TRUE(outcome.status) << outcome.out;
+  EXPECT_EQ(readFile(root + "/demo-cert"), kPEM);
+  EXPECT_EQ(
+      std::filesystem::status(root + "/demo-cert").permissions() & std::filesystem::perms::all,
+      std::filesystem::perms(0600));
 }
 
 TEST_F(Cacert, ASymbolicLinkAtTheTargetIsReplacedNotFollowed) {

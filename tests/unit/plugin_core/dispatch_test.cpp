@@ -89,8 +89,8 @@ class Dispatch : public ::testing::Test {
   // Nothing here reads these files: the commands never ask the context.
   std::shared_ptr<kit::configuration::ReadWriter> config =
       std::make_shared<kit::configuration::ReadWriter>(
-          std::make_unique<kit::configuration::DiskPersistor>("/nonexistent/.cf/config.json"),
-          std::make_unique<kit::configuration::DiskPersistor>("/nonexistent/config.json"),
+          std::make_unique<kit::configuration::DiskPersistor>("/nonexistent/.cf/config.json", env),
+          std::make_unique<kit::configuration::DiskPersistor>("/nonexistent/config.json", env),
           [](const kit::Error&) {});
   kit::PluginContext context{env, config, "/nonexistent/plugins/quillstone"};
   std::unique_ptr<kit::terminal::UI> ui = kit::terminal::NewUI(env.input, env.output);
