@@ -178,6 +178,21 @@ Value write(const TextMap& v) {
   return out;
 }
 
+bool read(Decoder& d, const Value& v, ConfigurationSettings& out) {
+  out.clear();
+  return readObject(d, v, [&](std::string_view key, const Value& m) {
+    return read(d, m, out[std::string(key)]);
+  });
+}
+
+// std::map keeps the names in ascending byte order.
+Value write(const ConfigurationSettings& v) {
+  Value out = Value::object();
+  auto& object = out.get_ref<Value::object_t&>();
+  for (const auto& [key, value] : v) object.emplace_back(key, value);
+  return out;
+}
+
 }  // namespace codec
 
 template <class T>
