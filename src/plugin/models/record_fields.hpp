@@ -131,7 +131,7 @@ QST_RECORD_FIELD(ConnectionWrapper, "connection", Connection)
 
 // ---- Scaling groups
 
-QST_RECORD_FIELDS_OF_EITHER(MemoryGroup, DiskGroup) {
+QST_RECORD_FIELDS(MemoryGroup) {
   f("units", r.Units, "allocation_mb", r.AllocationMB, "minimum_mb", r.MinimumMB, "step_size_mb",
     r.StepSizeMB, "is_adjustable", r.IsAdjustable);
 }
@@ -146,7 +146,7 @@ QST_RECORD_FIELDS(Group) {
 }
 
 QST_RECORD_FIELD(Groups, "groups", Groups)
-QST_RECORD_FIELDS_OF_EITHER(MemoryGroupSet, DiskGroupSet) {
+QST_RECORD_FIELDS(MemoryGroupSet) {
   f("allocation_mb", r.AllocationMB);
 }
 QST_RECORD_FIELD(CPUGroupSet, "allocation_count", AllocationCount)
