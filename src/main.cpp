@@ -7,6 +7,7 @@
 
 #include "kit/context/plugin_context.hpp"
 #include "kit/core/environment.hpp"
+#include "kit/core/process_guard.hpp"
 #include "kit/plugin/plugin.hpp"
 #include "kit/trace/trace_transport.hpp"
 #include "metadata_document.inc"
@@ -32,6 +33,7 @@ void writeMetadataDocument() {
 }  // namespace
 
 int main(int argc, char** argv) {
+  kit::GuardProcess();
   if (argc == 2 && std::strcmp(argv[1], "SendMetadata") == 0) {
     writeMetadataDocument();
     return 0;

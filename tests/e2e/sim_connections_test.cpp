@@ -20,12 +20,14 @@ class SimConnections : public ::testing::Test {
  protected:
   SimConnections() {
     // A stand-in for psql on the search path: prints its arguments and the
-    // variables the service sets, and ends with $FAKE_STATUS.
+    // variables the service sets, and ends with $FAKE_STATUS (or is killed by
+    // $FAKE_SIGNAL).
     fs::create_directories(bin);
     std::ofstream(bin / "psql") << "#!/bin/sh\n"
                                    "for a in \"$@\"; do echo \"arg:$a\"; done\n"
                                    "echo \"PGPASSWORD=$PGPASSWORD\"\n"
                                    "echo \"PGSSLROOTCERT=$PGSSLROOTCERT\"\n"
+                                   "[ -n \"$FAKE_SIGNAL\" ] && kill -$FAKE_SIGNAL $$\n"
                                    "exit ${FAKE_STATUS:-0}\n";
     fs::permissions(bin / "psql", fs::perms::owner_all);
     sandbox.env["PATH"] = bin.string() + ":" + sandbox.env["PATH"];
@@ -226,6 +228,15 @@ TEST_F(SimConnections, StartRunsTheClientWithTheComposedCommandLine) {
   sandbox.env["FAKE_STATUS"] = "3";
   EXPECT_RUN(sandbox.Run({"cxn", "demo-postgres", "-s", "-p", "db-secret", "--", "-c", "select 1"}),
              clientOut + "exit status 3\n", "", 1);
+  // A client killed by a signal is reported by the signal's name.
+  sandbox.env.erase("FAKE_STATUS");
+  for (const auto& [signal, text] : std::vector<std::pair<std::string, std::string>>{
+           {"TERM", "signal: terminated"}, {"KILL", "signal: killed"}}) {
+    sandbox.env["FAKE_SIGNAL"] = signal;
+    EXPECT_RUN(
+        sandbox.Run({"cxn", "demo-postgres", "-s", "-p", "db-secret", "--", "-c", "select 1"}),
+        clientOut + text + "\n", "", 1);
+  }
 }
 
 TEST_F(SimConnections, StartFailures) {

@@ -168,7 +168,7 @@ rest::Client RefreshClient(PluginContext& context) {
   options.followRedirects = true;
   // The user's limit for HTTP exchanges also bounds the refreshes, so an
   // identity service that never answers cannot hold the command forever.
-  options.timeout = std::chrono::seconds(context.HTTPTimeout() > 0 ? context.HTTPTimeout() : 0);
+  options.timeout = rest::TimeoutFromSeconds(context.HTTPTimeout());
   Environment& env = context.Env();
   std::shared_ptr<rest::Transport> transport =
       env.transports ? env.transports(options)

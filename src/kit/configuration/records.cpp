@@ -5,6 +5,8 @@
 #include <map>
 #include <type_traits>
 
+#include "kit/core/json_text.hpp"
+
 namespace kit::configuration {
 namespace {
 
@@ -276,6 +278,10 @@ Result<json::Value> decodeInto(T& record, std::string_view bytes) {
 }  // namespace
 
 Result<json::Value> ParseObject(std::string_view bytes) {
+  // The host accepts strings that are not valid Unicode (reading them as
+  // U+FFFD), so such a file must not stop the plug-in.
+  std::optional<std::string> repaired = json::ReplaceInvalidText(bytes);
+  if (repaired) bytes = *repaired;
   json::Value value;
   try {
     value = json::Value::parse(bytes);

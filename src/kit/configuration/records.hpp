@@ -155,7 +155,9 @@ std::string KitVersionText();
 // byte order of their names.
 json::Value SortKeys(const json::Value& value);
 
-// Parses a JSON object (null counts as an empty object). Kind Decode on failure.
+// Parses a JSON object (null counts as an empty object). Strings that are not
+// valid Unicode are read with U+FFFD in place of the invalid parts
+// (json::ReplaceInvalidText). Kind Decode on failure.
 Result<json::Value> ParseObject(std::string_view bytes);
 
 }  // namespace kit::configuration

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <cctype>
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
@@ -53,7 +54,20 @@ void RealEnvironment::sleep(std::chrono::milliseconds duration) {
   std::this_thread::sleep_for(duration);
 }
 
-Result<int> RealEnvironment::runProcess(const ProcessSpec& launch) {
+std::string ExitText(const ProcessExit& exit) {
+  if (exit.signal == 0) return "exit status " + std::to_string(exit.code);
+  // The C library's description, its first letter in lower case unless it
+  // starts an abbreviation ("CPU time limit exceeded", "I/O possible").
+  const char* description = ::strsignal(exit.signal);
+  std::string name = description != nullptr ? description : "signal " + std::to_string(exit.signal);
+  if (name.size() > 1 && std::isupper(static_cast<unsigned char>(name[0])) &&
+      std::islower(static_cast<unsigned char>(name[1]))) {
+    name[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(name[0])));
+  }
+  return "signal: " + name + (exit.coreDumped ? " (core dumped)" : "");
+}
+
+Result<ProcessExit> RealEnvironment::runProcess(const ProcessSpec& launch) {
   std::vector<char*> argv;
   for (const auto& arg : launch.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -99,9 +113,12 @@ Result<int> RealEnvironment::runProcess(const ProcessSpec& launch) {
   ::sigaction(SIGQUIT, &oldQuit, nullptr);
   if (rc != 0) return Fail(std::string(std::strerror(rc)), Error::Kind::Io);
   if (waitError != 0) return Fail(std::string(std::strerror(waitError)), Error::Kind::Io);
-  if (WIFEXITED(status)) return WEXITSTATUS(status);
-  if (WIFSIGNALED(status)) return 128 + WTERMSIG(status);
-  return 1;
+  if (WIFEXITED(status)) return ProcessExit{.code = WEXITSTATUS(status)};
+  if (WIFSIGNALED(status)) {
+    return ProcessExit{
+        .code = -1, .signal = WTERMSIG(status), .coreDumped = WCOREDUMP(status) != 0};
+  }
+  return ProcessExit{.code = 1};
 }
 
 void RealEnvironment::exit(int status) {

@@ -30,6 +30,19 @@ struct ProcessSpec {
   std::vector<std::string> env;
 };
 
+// How a started program ended: its exit status, or the signal that killed it.
+struct ProcessExit {
+  int code = 0;
+  int signal = 0;  // 0 when the program exited
+  bool coreDumped = false;
+  bool Succeeded() const { return signal == 0 && code == 0; }
+};
+
+// The platform's text for how a program ended: "exit status 3", or the
+// signal's name, "signal: terminated", "signal: killed", "signal: interrupt",
+// "signal: segmentation fault (core dumped)".
+std::string ExitText(const ProcessExit& exit);
+
 using TransportFactory =
     std::function<std::unique_ptr<rest::Transport>(const rest::TransportOptions&)>;
 
@@ -58,8 +71,8 @@ class Environment {
   virtual void sleep(std::chrono::milliseconds duration) = 0;
 
   // Starts a program with inherited standard streams and waits for it;
-  // returns its exit status (128 + signal number when killed by a signal).
-  virtual Result<int> runProcess(const ProcessSpec& launch) = 0;
+  // returns how it ended.
+  virtual Result<ProcessExit> runProcess(const ProcessSpec& launch) = 0;
 
   // Ends the process at once with the status, flushing the standard streams.
   [[noreturn]] virtual void exit(int status) = 0;
@@ -80,7 +93,7 @@ class RealEnvironment : public Environment {
   bool isTerminal(StdStream stream) const override;
   std::chrono::system_clock::time_point now() const override;
   void sleep(std::chrono::milliseconds duration) override;
-  Result<int> runProcess(const ProcessSpec& launch) override;
+  Result<ProcessExit> runProcess(const ProcessSpec& launch) override;
   [[noreturn]] void exit(int status) override;
 };
 

@@ -24,6 +24,7 @@ class FakeEnvironment : public Environment {
   std::vector<std::chrono::milliseconds> sleeps;
   std::vector<ProcessSpec> processes;
   int processStatus = 0;
+  int processSignal = 0;  // the started program is killed by it when not 0
 
   std::istream& in() override { return input; }
   std::ostream& out() override { return output; }
@@ -44,9 +45,10 @@ class FakeEnvironment : public Environment {
     sleeps.push_back(duration);
     clock += duration;
   }
-  Result<int> runProcess(const ProcessSpec& launch) override {
+  Result<ProcessExit> runProcess(const ProcessSpec& launch) override {
     processes.push_back(launch);
-    return processStatus;
+    if (processSignal != 0) return ProcessExit{.code = -1, .signal = processSignal};
+    return ProcessExit{.code = processStatus};
   }
   [[noreturn]] void exit(int status) override { throw ExitCalled{status}; }
 };

@@ -35,10 +35,18 @@ std::size_t utf8Length(std::string_view text, std::size_t i) {
   return length;
 }
 
+// A C1 control character (U+0080 to U+009F) in UTF-8: a terminal would obey
+// it, so it is written as an escape like the C0 controls and DEL.
+bool isC1(std::string_view sequence) {
+  return sequence.size() == 2 && static_cast<unsigned char>(sequence[0]) == 0xC2 &&
+         static_cast<unsigned char>(sequence[1]) >= 0x80 &&
+         static_cast<unsigned char>(sequence[1]) <= 0x9F;
+}
+
 // ASCII written unescaped inside a string.
 constexpr auto kPlain = [] {
   std::array<bool, 256> plain{};
-  for (int c = 0x20; c < 0x80; ++c) plain[c] = true;
+  for (int c = 0x20; c < 0x7F; ++c) plain[c] = true;
   for (unsigned char c : {'"', '\\', '<', '>', '&'}) plain[c] = false;
   return plain;
 }();
@@ -84,7 +92,7 @@ void appendQuoted(std::string& out, std::string_view text) {
           out += "\\t";
           break;
         default:
-          if (c < 0x20 || c == '<' || c == '>' || c == '&') {
+          if (c < 0x20 || c == 0x7F || c == '<' || c == '>' || c == '&') {
             out += "\\u00";
             out.push_back(kHex[c >> 4]);
             out.push_back(kHex[c & 0xF]);
@@ -102,7 +110,11 @@ void appendQuoted(std::string& out, std::string_view text) {
       continue;
     }
     std::string_view sequence = text.substr(i, length);
-    if (sequence == "\xE2\x80\xA8") {
+    if (isC1(sequence)) {
+      out += "\\u00";
+      out.push_back(kHex[static_cast<unsigned char>(sequence[1]) >> 4]);
+      out.push_back(kHex[static_cast<unsigned char>(sequence[1]) & 0xF]);
+    } else if (sequence == "\xE2\x80\xA8") {
       out += "\\u2028";
     } else if (sequence == "\xE2\x80\xA9") {
       out += "\\u2029";
@@ -168,6 +180,14 @@ void appendRaw(std::string& out, std::string_view text, int indent, int depth) {
             out += "\\u003e";
           } else if (s == '&') {
             out += "\\u0026";
+          } else if (static_cast<unsigned char>(s) < 0x20 || s == '\x7F' ||
+                     isC1(text.substr(i, 2))) {
+            // Control characters, C1 included, never reach a terminal raw.
+            static constexpr char kHex[] = "0123456789abcdef";
+            const auto code = static_cast<unsigned char>(s == '\xC2' ? text[++i] : s);
+            out += "\\u00";
+            out.push_back(kHex[code >> 4]);
+            out.push_back(kHex[code & 0xF]);
           } else {
             out.push_back(s);
           }

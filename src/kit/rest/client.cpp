@@ -3,12 +3,15 @@
 #include <mutex>
 #include <sstream>
 
+#include "kit/core/json_text.hpp"
 #include "kit/rest/curl_transport.hpp"
 
 namespace kit::rest {
 namespace {
 
 constexpr std::string_view kErrorResponsePrefix = "Error response from server. Status code: ";
+// A failure answer whose body broke off.
+constexpr std::string_view kErrorReadingResponse = "Error reading response: ";
 
 // The parser's message without its "[json.exception.parse_error.101] " tag.
 std::string decoderMessage(const std::exception& e) {
@@ -18,6 +21,14 @@ std::string decoderMessage(const std::exception& e) {
     if (end != std::string::npos) message.erase(0, end + 2);
   }
   return message;
+}
+
+// The body as JSON text: strings that are not valid Unicode are read with
+// U+FFFD in their place, as the services' other readers do. `repaired` holds
+// the repaired copy when one was needed.
+const std::string& lenientText(const std::string& body, std::optional<std::string>& repaired) {
+  repaired = json::ReplaceInvalidText(body);
+  return repaired ? *repaired : body;
 }
 
 bool onlyWhiteSpace(std::string_view text) {
@@ -79,20 +90,30 @@ Result<Response> Client::Do(const Request& request, const Decoder& result,
   if (!response) return response;
 
   if (response->statusCode < 200 || response->statusCode > 299) {
+    if (!response->bodyError.empty()) {
+      return Fail(std::string(kErrorReadingResponse) + response->bodyError, Error::Kind::Transport,
+                  response->statusCode);
+    }
     if (!response->body.empty() && errorRecord) {
-      json::Value decoded = json::Value::parse(response->body, nullptr, false);
+      std::optional<std::string> repaired;
+      json::Value decoded =
+          json::Value::parse(lenientText(response->body, repaired), nullptr, false);
       if (!decoded.is_discarded() && errorRecord(decoded)) return response;
     }
     return Fail(ErrorResponse{response->statusCode, response->body}.ToError());
   }
 
+  if (!response->bodyError.empty()) {
+    return Fail(TransportError(wire->method, response->url, response->bodyError));
+  }
   if (!result) return response;
   if (onlyWhiteSpace(response->body)) {
     return Fail(std::string(kEmptyResponseBody), Error::Kind::Decode, response->statusCode);
   }
   json::Value decoded;
   try {
-    std::istringstream stream(response->body);
+    std::optional<std::string> repaired;
+    std::istringstream stream(lenientText(response->body, repaired));
     stream >> decoded;
   } catch (const std::exception& e) {
     return Fail(decoderMessage(e), Error::Kind::Decode, response->statusCode);

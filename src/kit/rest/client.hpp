@@ -70,10 +70,12 @@ class Client {
   //    value is empty there; "Accept" and "Content-Type" default to
   //    "application/json".
   // 3. A transport error is returned as is.
-  // 4. Status outside 200..299: when the body is not empty, `errorRecord` is
+  // 4. Status outside 200..299: a body that broke off is "Error reading
+  //    response: <cause>"; when the body is not empty, `errorRecord` is
   //    given and the body is JSON that fits it, the response comes back without
   //    error (the caller inspects the record); otherwise an ErrorResponse.
-  // 5. Status 200..299: with `result`, the first JSON value of the body is
+  // 5. Status 200..299: a body that broke off is a transport error; with
+  //    `result`, the first JSON value of the body is
   //    decoded into it ("empty response body" when there is none, the
   //    decoder's error for malformed JSON).
   // The response always carries the whole body.

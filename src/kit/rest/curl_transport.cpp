@@ -300,6 +300,7 @@ class CurlExchange : public Transport {
     response.url = request.url;
     response_ = &response;
     bodyTooLarge_ = false;
+    headComplete_ = false;
     errorBuffer_[0] = '\0';
     CURLcode code = perform(api);
     response_ = nullptr;
@@ -313,9 +314,19 @@ class CurlExchange : public Transport {
       if (code == CURLE_OPERATION_TIMEDOUT && request.timeLimit.count() > 0) {
         return fail(timeLimitText(request));
       }
-      return fail(errorBuffer_[0] != '\0' ? errorBuffer_ : api.easy_strerror(code));
+      std::string cause = errorBuffer_[0] != '\0' ? errorBuffer_ : api.easy_strerror(code);
+      if (!headComplete_) return fail(cause);
+      // The answer's head arrived, only its body broke off: the caller decides
+      // what that means for this status.
+      response.bodyError = std::move(cause);
     }
+    describeAnswer(api, response);
+    return response;
+  }
 
+ private:
+  // Fills the status, protocol and header framing of the answer just received.
+  void describeAnswer(const CurlApi& api, Response& response) {
     long status = 0;
     api.easy_getinfo(easy_, CURLINFO_RESPONSE_CODE, &status);
     long version = 0;
@@ -338,10 +349,8 @@ class CurlExchange : public Transport {
     response.status = std::to_string(response.statusCode) + (reason_.empty() ? "" : " " + reason_);
     // The body arrives de-chunked; like the platform, do not report the framing.
     response.header.Del("Transfer-Encoding");
-    return response;
   }
 
- private:
   // libcurl keeps the parsed certificates of a bundle file in the multi handle
   // (one per trust configuration, so for the whole process), but only when no
   // certificate directory is configured. A directory is therefore added to
@@ -448,11 +457,16 @@ class CurlExchange : public Transport {
       // A new answer (an interim 1xx one or the final one) starts over.
       header = Header();
       exchange->reason_.clear();
+      exchange->interim_ = false;
       std::size_t space = line.find(' ');
       std::size_t second = space == std::string_view::npos ? space : line.find(' ', space + 1);
       if (second != std::string_view::npos)
         exchange->reason_ = std::string(trim(line.substr(second + 1)));
+      if (space != std::string_view::npos) exchange->interim_ = line.substr(space + 1, 1) == "1";
       exchange->lastHeader_.clear();
+    } else if (trim(line).empty()) {
+      // The blank line after the head: what follows is the body.
+      if (!exchange->interim_) exchange->headComplete_ = true;
     } else if (!line.empty() && (line.front() == ' ' || line.front() == '\t')) {
       // A folded continuation of the previous header line.
       const std::string& name = exchange->lastHeader_;
@@ -478,6 +492,8 @@ class CurlExchange : public Transport {
   std::string reason_;
   std::string lastHeader_;
   bool bodyTooLarge_ = false;
+  bool interim_ = false;       // the head being read is a 1xx one
+  bool headComplete_ = false;  // the final answer's head has arrived
 };
 
 }  // namespace

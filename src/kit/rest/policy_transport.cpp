@@ -28,6 +28,18 @@ bool keepsCredentials(std::string_view initialUrl, std::string_view targetUrl) {
          target[target.size() - initial.size() - 1] == '.';
 }
 
+// When an exchange that starts now must end; none for no limit, and none for a
+// limit so large that the clock cannot represent its end (adding it would
+// wrap round into a deadline already past).
+std::optional<std::chrono::steady_clock::time_point> deadlineOf(std::chrono::milliseconds limit) {
+  using Clock = std::chrono::steady_clock;
+  if (limit.count() <= 0) return std::nullopt;
+  Clock::time_point now = Clock::now();
+  auto room = std::chrono::duration_cast<std::chrono::milliseconds>(Clock::time_point::max() - now);
+  if (limit >= room) return std::nullopt;
+  return now + limit;
+}
+
 class PolicyTransport : public Transport {
  public:
   PolicyTransport(std::unique_ptr<Transport> exchange, const TransportOptions& options)
@@ -35,9 +47,8 @@ class PolicyTransport : public Transport {
 
   Result<Response> RoundTrip(const WireRequest& original) override {
     WireRequest request = original;
-    if (options_.timeout.count() > 0) {
-      auto deadline = std::chrono::steady_clock::now() + options_.timeout;
-      if (!request.deadline || deadline < *request.deadline) {
+    if (auto deadline = deadlineOf(options_.timeout)) {
+      if (!request.deadline || *deadline < *request.deadline) {
         request.deadline = deadline;
         request.timeLimit = options_.timeout;
       }

@@ -4,6 +4,14 @@
 
 namespace kit::rest {
 
+std::chrono::milliseconds TimeoutFromSeconds(std::int64_t seconds) {
+  using std::chrono::milliseconds;
+  if (seconds <= 0) return milliseconds(0);
+  constexpr std::int64_t kLargest = milliseconds::max().count() / 1000;
+  if (seconds > kLargest) return milliseconds::max();
+  return std::chrono::seconds(seconds);
+}
+
 Result<std::string> Location(const Response& response) {
   std::string location = response.header.Get("Location");
   if (location.empty()) {

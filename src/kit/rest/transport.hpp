@@ -4,6 +4,7 @@
 #pragma once
 
 #include <chrono>
+#include <cstdint>
 #include <memory>
 #include <optional>
 #include <string>
@@ -32,6 +33,10 @@ struct Response {
   Header header{};
   std::string body{};
   std::string url{};  // the URL that gave this answer (the last one after redirects)
+  // Why the body broke off after the answer's head arrived (the connection
+  // closed early, say); `body` then holds what did arrive. Empty when the
+  // body was read whole.
+  std::string bodyError{};
 };
 
 // The absolute URL of the response's "Location" header, resolved against the
@@ -42,9 +47,15 @@ Result<std::string> Location(const Response& response);
 // The standard reason phrase of a status code ("" when unknown).
 std::string StatusText(int code);
 
+// The time limit of `seconds` (the host's "HTTPTimeout"): zero (no limit) for 0
+// or less; a number of seconds too large for the duration saturates at the
+// largest one instead of wrapping round into a tiny or negative limit.
+std::chrono::milliseconds TimeoutFromSeconds(std::int64_t seconds);
+
 struct TransportOptions {
   // Overall limit of one exchange: connecting, every redirect and reading the
-  // body. Zero means no limit.
+  // body. Zero means no limit, and so does a limit whose deadline the clock
+  // cannot represent.
   std::chrono::milliseconds timeout{0};
   // Certificate verification; off only when the user switched it off.
   bool verifyTls = true;

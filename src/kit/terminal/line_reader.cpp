@@ -7,6 +7,7 @@
 
 #include <array>
 #include <atomic>
+#include <cctype>
 #include <cerrno>
 #include <csignal>
 #include <cstdlib>
@@ -14,6 +15,7 @@
 #include <istream>
 
 #include "kit/core/environment.hpp"
+#include "kit/terminal/hidden_session.hpp"
 
 namespace kit::terminal {
 namespace {
@@ -64,91 +66,18 @@ std::string errnoText(int error) {
   return std::strerror(error);
 }
 
-// Self-pipe written by the signal handler, read by the line reader.
-std::atomic<int> signalPipeWrite{-1};
-
-extern "C" void notifySignal(int signo) {
-  const int savedErrno = errno;
-  const int fd = signalPipeWrite.load();
-  if (fd >= 0) {
-    const auto byte = static_cast<unsigned char>(signo);
-    [[maybe_unused]] auto written = ::write(fd, &byte, 1);
+// The failed read in the platform's words: "read /dev/stdin: bad file descriptor".
+std::string readErrorText(std::string_view name, int error) {
+  std::string reason = errnoText(error);
+  if (reason.size() > 1 && std::isupper(static_cast<unsigned char>(reason[0])) &&
+      std::islower(static_cast<unsigned char>(reason[1]))) {
+    reason[0] = static_cast<char>(std::tolower(static_cast<unsigned char>(reason[0])));
   }
-  errno = savedErrno;
+  return "read " + std::string(name) + ": " + reason;
 }
 
-constexpr std::array<int, 3> kWatchedSignals = {SIGINT, SIGTERM, SIGHUP};
-
-// While alive: echo off on the terminal, and interrupt, termination and
-// hang-up signals reported through a pipe instead of ending the process.
-class HiddenReadSession {
- public:
-  HiddenReadSession(int fd, const termios& saved) : fd_(fd), saved_(saved) {}
-  HiddenReadSession(const HiddenReadSession&) = delete;
-  HiddenReadSession& operator=(const HiddenReadSession&) = delete;
-  ~HiddenReadSession() { stop(); }
-
-  kit::Status start() {
-    if (::pipe2(pipe_.data(), O_CLOEXEC | O_NONBLOCK) != 0) {
-      return kit::Fail(errnoText(errno), kit::Error::Kind::Io);
-    }
-    signalPipeWrite.store(pipe_[1]);
-    struct sigaction action {};
-    action.sa_handler = notifySignal;
-    sigemptyset(&action.sa_mask);
-    action.sa_flags = 0;  // no restart: a blocked poll returns at once
-    for (std::size_t i = 0; i < kWatchedSignals.size(); ++i) {
-      ::sigaction(kWatchedSignals[i], &action, &previous_[i]);
-    }
-    handlersInstalled_ = true;
-
-    termios quiet = saved_;
-    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
-    quiet.c_lflag |= ICANON | ISIG;
-    if (::tcsetattr(fd_, TCSANOW, &quiet) != 0) {
-      return kit::Fail(errnoText(errno), kit::Error::Kind::Io);
-    }
-    modeChanged_ = true;
-    return {};
-  }
-
-  int signalFd() const { return pipe_[0]; }
-
-  // Whether a watched signal has arrived (consumes the notification).
-  bool signalled() const {
-    unsigned char byte = 0;
-    return pipe_[0] >= 0 && ::read(pipe_[0], &byte, 1) == 1;
-  }
-
-  void stop() {
-    if (modeChanged_) {
-      ::tcsetattr(fd_, TCSANOW, &saved_);
-      modeChanged_ = false;
-    }
-    if (handlersInstalled_) {
-      for (std::size_t i = 0; i < kWatchedSignals.size(); ++i) {
-        ::sigaction(kWatchedSignals[i], &previous_[i], nullptr);
-      }
-      handlersInstalled_ = false;
-    }
-    signalPipeWrite.store(-1);
-    for (int& end : pipe_) {
-      if (end >= 0) ::close(end);
-      end = -1;
-    }
-  }
-
- private:
-  int fd_;
-  termios saved_;
-  std::array<int, 2> pipe_ = {-1, -1};
-  std::array<struct sigaction, kWatchedSignals.size()> previous_{};
-  bool handlersInstalled_ = false;
-  bool modeChanged_ = false;
-};
-
 [[noreturn]] void endInterrupted(HiddenReadSession& session, kit::Environment& env) {
-  session.stop();
+  session.Stop();
   env.exit(2);
   std::_Exit(2);  // in case an environment's exit returns
 }
@@ -171,13 +100,17 @@ std::string TrimSpace(std::string_view text) {
   return std::string(text.substr(begin, end - begin));
 }
 
-kit::Result<std::string> ReadPlainLine(std::istream& in) {
+kit::Result<std::string> ReadPlainLine(std::istream& in, std::string_view name) {
   std::string line;
   char byte = 0;
   for (;;) {
+    errno = 0;
     if (!in.get(byte)) {
       if (in.eof()) return kit::Fail(std::string(kEndOfInput), kit::Error::Kind::Io);
-      return kit::Fail("read error", kit::Error::Kind::Io);
+      // The stream keeps no error of its own; the system's is still in errno.
+      const int error = errno;
+      if (error == 0) return kit::Fail("read " + std::string(name), kit::Error::Kind::Io);
+      return kit::Fail(readErrorText(name, error), kit::Error::Kind::Io);
     }
     if (byte == '\n') break;
     line += byte;
@@ -185,20 +118,33 @@ kit::Result<std::string> ReadPlainLine(std::istream& in) {
   return TrimSpace(line);
 }
 
-kit::Result<std::string> ReadHiddenLine(kit::Environment& env) {
+kit::Result<std::string> ReadHiddenLine(kit::Environment& env,
+                                        const std::function<void()>& onResume) {
   const int fd = env.inFd();
   termios saved{};
   if (::tcgetattr(fd, &saved) != 0) return kit::Fail(errnoText(errno), kit::Error::Kind::Io);
 
   HiddenReadSession session(fd, saved);
-  if (auto started = session.start(); !started) return kit::Fail(started.error());
+  if (auto started = session.Start(); !started) return kit::Fail(started.error());
+  // Ends the process, or shows the question again after a stop.
+  auto handleSignals = [&] {
+    switch (session.Handle()) {
+      case SignalOutcome::End:
+        endInterrupted(session, env);
+      case SignalOutcome::Resumed:
+        if (onResume) onResume();
+        break;
+      case SignalOutcome::None:
+        break;
+    }
+  };
 
   auto readLine = [&]() -> kit::Result<std::string> {
     std::string line;
     for (;;) {
-      if (session.signalled()) endInterrupted(session, env);
+      handleSignals();
       std::array<pollfd, 2> watched = {pollfd{fd, POLLIN, 0},
-                                       pollfd{session.signalFd(), POLLIN, 0}};
+                                       pollfd{session.SignalFd(), POLLIN, 0}};
       if (::poll(watched.data(), watched.size(), -1) < 0) {
         if (errno == EINTR) continue;
         return kit::Fail(errnoText(errno), kit::Error::Kind::Io);
@@ -208,7 +154,7 @@ kit::Result<std::string> ReadHiddenLine(kit::Environment& env) {
       const ssize_t count = ::read(fd, &byte, 1);
       if (count < 0) {
         if (errno == EINTR || errno == EAGAIN) continue;
-        return kit::Fail(errnoText(errno), kit::Error::Kind::Io);
+        return kit::Fail(readErrorText(kStandardInputName, errno), kit::Error::Kind::Io);
       }
       if (count == 0) {
         if (line.empty()) return kit::Fail(std::string(kEndOfInput), kit::Error::Kind::Io);
@@ -219,9 +165,9 @@ kit::Result<std::string> ReadHiddenLine(kit::Environment& env) {
     }
   };
   auto result = readLine();
-  // A signal that came while the read was ending still counts as an interrupt.
-  if (session.signalled()) endInterrupted(session, env);
-  session.stop();
+  // A signal that came while the read was ending still counts.
+  if (session.Handle() == SignalOutcome::End) endInterrupted(session, env);
+  session.Stop();
   return result;
 }
 

@@ -194,7 +194,12 @@ kit::Result<std::string> Prompt::readAnswer(const std::string& question) {
   const bool onTerminal = inputIsTerminal();
   kit::Result<std::string> answer;
   if (options_.HideInput) {
-    answer = onTerminal ? ReadHiddenLine(*terminal_) : ReadPlainLine(reader_);
+    // After a stop (Ctrl-Z) and continue, the question is shown once more.
+    auto askAgain = [&] {
+      writer_ << question << ColorizeBold(">", PromptColor) << ' ';
+      writer_.flush();
+    };
+    answer = onTerminal ? ReadHiddenLine(*terminal_, askAgain) : ReadPlainLine(reader_);
     // The typed line break was not echoed.
     writer_ << '\n';
   } else {

@@ -4,6 +4,7 @@
 #include <ostream>
 
 #include "kit/terminal/color.hpp"
+#include "kit/terminal/visible.hpp"
 #include "kit/terminal/width.hpp"
 
 namespace kit::terminal {
@@ -30,6 +31,10 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
 
 void PrintableTable::Add(std::vector<std::string> cells) {
   if (cells.empty()) return;
+  // Cells carry service text: control characters are shown, not obeyed.
+  for (auto& cell : cells) {
+    if (NeedsVisibleEscapes(cell)) cell = Visible(cell);
+  }
   const bool multiLine = std::any_of(cells.begin(), cells.end(), [](const std::string& cell) {
     return cell.find('\n') != std::string::npos;
   });

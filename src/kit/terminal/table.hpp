@@ -17,6 +17,7 @@ class Table {
   virtual ~Table() = default;
   // Appends a row. A cell holding line breaks spreads over several rows: row k
   // gets line k of every cell, or an empty cell when that cell has fewer lines.
+  // Other control characters are shown as escapes (see Visible).
   virtual void Add(std::vector<std::string> cells) = 0;
   // Writes the header line (first call only) and the rows added since the last
   // call, aligned with the widest cells seen so far.

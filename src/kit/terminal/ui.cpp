@@ -5,6 +5,7 @@
 #include "kit/core/environment.hpp"
 #include "kit/i18n/i18n.hpp"
 #include "kit/terminal/color.hpp"
+#include "kit/terminal/visible.hpp"
 
 namespace kit::terminal {
 
@@ -65,7 +66,8 @@ kit::Result<int> UI::SelectOne(std::vector<std::string> choices, std::string mes
 }
 
 void UI::Say(std::string_view text) {
-  out_ << text << '\n';
+  // Messages quote service text: control characters are shown, not obeyed.
+  out_ << Visible(text) << '\n';
   out_.flush();
 }
 

@@ -42,7 +42,8 @@ class UI {
   // after a bad answer.
   virtual kit::Result<int> SelectOne(std::vector<std::string> choices, std::string message);
 
-  // The text and a line break, written as they are.
+  // The text and a line break, written as they are, but for control
+  // characters, which are shown as escapes (see Visible).
   virtual void Say(std::string_view text);
   // The text in the warning colour, as one line.
   virtual void Warn(std::string_view text);

@@ -101,7 +101,7 @@ std::shared_ptr<PrinterCloser> NewStdLogger(Environment& env) {
 
 std::shared_ptr<PrinterCloser> NewFileLogger(Environment& env, std::string_view path) {
   std::string file(path);
-  int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0666);
+  int fd = ::open(file.c_str(), O_RDWR | O_APPEND | O_CREAT | O_CLOEXEC, 0600);
   if (fd >= 0) return std::make_shared<FileLogger>(fd);
   std::string error = "open " + file + ": " + errorText(errno);
   auto logger = NewStdLogger(env);

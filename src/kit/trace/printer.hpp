@@ -36,9 +36,9 @@ class NullLogger : public Printer {
 // A printer writing to the environment's standard error.
 std::shared_ptr<PrinterCloser> NewStdLogger(Environment& env);
 
-// A printer appending to the file `path` (created with mode 0666 before the
-// umask when missing). When the file cannot be opened the printer writes to
-// standard error instead, after printing "An error occurred when creating log
+// A printer appending to the file `path` (created with mode 0600 when missing:
+// a trace holds the user's service data, for no other user to read). When the file cannot be opened
+// the printer writes to standard error instead, after printing "An error occurred when creating log
 // file '<path>':\n<error>\n\n" there.
 std::shared_ptr<PrinterCloser> NewFileLogger(Environment& env, std::string_view path);
 

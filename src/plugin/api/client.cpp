@@ -8,8 +8,7 @@ namespace qst::api {
 
 kit::rest::TransportOptions httpOptions(const kit::PluginContext& context, bool followRedirects) {
   kit::rest::TransportOptions options;
-  std::int64_t timeout = context.HTTPTimeout();
-  options.timeout = std::chrono::seconds(timeout > 0 ? timeout : 0);
+  options.timeout = kit::rest::TimeoutFromSeconds(context.HTTPTimeout());
   options.verifyTls = !context.IsSSLDisabled();
   options.followRedirects = followRedirects;
   options.trace = true;

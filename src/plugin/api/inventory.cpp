@@ -57,9 +57,9 @@ kit::Result<models::ResourcesResponse> fetchPage(const kit::rest::Client& client
 }
 
 // Walks the pages that follow `first`: each next page is the endpoint followed
-// by the page's "next_url". `visit` sees every page in order and returns true
-// to stop the walk. A "next_url" seen before ends the walk with an error
-// rather than going round for ever.
+// by the page's "next_url", when that is a path (NextPageURL). `visit` sees
+// every page in order and returns true to stop the walk. A "next_url" seen
+// before ends the walk with an error rather than going round for ever.
 template <class Visit>
 kit::Status walkPages(const kit::rest::Client& client, const std::string& endpoint,
                       models::ResourcesResponse first, models::ResourceMembers members,
@@ -71,13 +71,23 @@ kit::Status walkPages(const kit::rest::Client& client, const std::string& endpoi
     if (!seen.insert(page.NextURL).second) {
       return kit::Fail("The inventory service returned the page " + page.NextURL + " twice");
     }
-    auto next = fetchPage(client, kit::rest::GetRequest(endpoint + page.NextURL), members);
+    auto url = NextPageURL(endpoint, page.NextURL);
+    if (!url) return kit::Fail(url.error());
+    auto next = fetchPage(client, kit::rest::GetRequest(*url), members);
     if (!next) return kit::Fail(next.error());
     page = std::move(*next);
   }
 }
 
 }  // namespace
+
+kit::Result<std::string> NextPageURL(std::string_view endpoint, std::string_view nextURL) {
+  if (!nextURL.starts_with('/') || nextURL.starts_with("//")) {
+    return kit::Fail("The inventory service returned a next page that is not a path: " +
+                     std::string(nextURL));
+  }
+  return std::string(endpoint) + std::string(nextURL);
+}
 
 kit::Result<models::Resource> InventoryClient::GetResource(std::string_view nameOrCRN) const {
   std::string url = collectionURL(endpoint());

@@ -47,6 +47,12 @@ class InventoryClient : public Client {
                               const PageVisitor& visit) const;
 };
 
+// The URL of the page that a listing's "next_url" names: the endpoint followed
+// by it, when it is a path on the inventory's own host (it starts with "/" but
+// not "//"). Anything else ("@host/x", "//host/x", "http://...") would send
+// the bearer token elsewhere, and is an error that ends the walk.
+kit::Result<std::string> NextPageURL(std::string_view endpoint, std::string_view nextURL);
+
 // Refreshes the IAM token once (outcome ignored), then fixes the context's
 // IAMToken as the "Authorization" of every request of this client.
 InventoryClient NewInventoryClient(std::string baseURL, kit::PluginContext& context);

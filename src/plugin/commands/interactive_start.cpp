@@ -140,7 +140,7 @@ kit::Status startCommand(kit::Environment& env, const models::CLIConnection& cli
   launch.env = MergeEnvironment(env.environ(), cli.Environment);
   auto status = env.runProcess(launch);
   if (!status) return kit::Fail(status.error());
-  if (*status != 0) return kit::Fail("exit status " + std::to_string(*status));
+  if (!status->Succeeded()) return kit::Fail(kit::ExitText(*status));
   return {};
 }
 

@@ -4,6 +4,7 @@
 #include <string>
 #include <utility>
 
+#include "kit/terminal/visible.hpp"
 #include "plugin/endpoints/endpoints.hpp"
 
 namespace qst::commands {
@@ -44,7 +45,7 @@ kit::Result<api::QuillstoneClient> ClientForRegion(kit::PluginContext& context) 
 
 tl::unexpected<kit::Error> ReportPrinted(kit::PluginContext& context, const kit::Error& error) {
   std::ostream& out = context.Env().out();
-  out << error.message << '\n';
+  out << kit::terminal::Visible(error.message) << '\n';
   out.flush();
   return AlreadyReported();
 }

@@ -1,6 +1,8 @@
 #include "plugin/models/codec.hpp"
 
+#include <algorithm>
 #include <limits>
+#include <vector>
 
 #include "plugin/models/codec_internal.hpp"
 
@@ -29,6 +31,30 @@ bool deeperThan(const Value& v, int limit) {
     if (deeperThan(element, limit - 1)) return true;
   }
   return false;
+}
+
+// A copy with the members of every object, at every depth, in byte order of
+// their names; every other value (number literals included) as it is.
+Value sortedKeys(const Value& v) {
+  if (v.is_array()) {
+    Value out = Value::array();
+    auto& array = out.get_ref<Value::array_t&>();
+    array.reserve(v.size());
+    for (const auto& element : v) array.push_back(sortedKeys(element));
+    return out;
+  }
+  if (!v.is_object()) return v;
+  const auto& members = v.get_ref<const Value::object_t&>();
+  std::vector<const Value::object_t::value_type*> order;
+  order.reserve(members.size());
+  for (const auto& member : members) order.push_back(&member);
+  std::stable_sort(order.begin(), order.end(),
+                   [](const auto* a, const auto* b) { return a->first < b->first; });
+  Value out = Value::object();
+  auto& object = out.get_ref<Value::object_t&>();
+  object.reserve(order.size());
+  for (const auto* member : order) object.emplace_back(member->first, sortedKeys(member->second));
+  return out;
 }
 
 }  // namespace
@@ -152,8 +178,10 @@ Value write(bool v) {
 Value write(const Timestamp& v) {
   return Value(v.FormatNano());
 }
+// Written with object keys in ascending order, like a decoded map; numbers
+// keep the literal that arrived (see ParseJSON).
 Value write(const AnyJSON& v) {
-  return v;
+  return sortedKeys(v);
 }
 
 Value write(const TextMap& v) {

@@ -7,6 +7,8 @@
 #include <unordered_set>
 #include <vector>
 
+#include "kit/core/json_text.hpp"
+
 namespace qst::models {
 namespace {
 
@@ -144,6 +146,10 @@ class Builder {
 }  // namespace
 
 kit::Result<Value> ParseJSON(std::string_view text) {
+  // Text that is not valid Unicode is read as U+FFFD, so one odd string does
+  // not hide a whole answer.
+  std::optional<std::string> repaired = kit::json::ReplaceInvalidText(text);
+  if (repaired) text = *repaired;
   Builder builder;
   try {
     bool ok = Value::sax_parse(text.begin(), text.end(), &builder);

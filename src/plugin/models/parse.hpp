@@ -17,7 +17,9 @@ inline constexpr int kMaxJSONDepth = 1000;
 // position and its last value. Numbers keep their written form: integers are
 // held exactly, and a floating literal whose shortest form reads differently
 // (1.0, 1e3, 0.50, or beyond the range of a 64-bit integer) is held as
-// kit::json::Raw text, so writing the value back reproduces it. Never throws:
+// kit::json::Raw text, so writing the value back reproduces it. Invalid UTF-8
+// and unpaired surrogate escapes inside strings are read as U+FFFD
+// (kit::json::ReplaceInvalidText). Never throws:
 // malformed text, nesting deeper than kMaxJSONDepth and numbers beyond the
 // double range are errors.
 kit::Result<kit::json::Value> ParseJSON(std::string_view text);

@@ -212,6 +212,29 @@ TEST_F(CoreConfigTest, TokenSetterRewritesTheFileSortedKeepingUnknownMembers) {
   EXPECT_TRUE(errors.empty());
 }
 
+TEST_F(CoreConfigTest, TextThatIsNotValidUnicodeIsReadAsReplacementCharacters) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const std::pair<std::string, std::string> cases[] = {
+      {R"("Odd\ud800")", "Odd" + r},
+      {R"("\udc00 lone")", r + " lone"},
+      {"\"bad \xff\xfe byte\"", "bad " + r + r + " byte"},
+  };
+  for (const auto& [odd, replaced] : cases) {
+    writeFile(sxPath,
+              R"({"Region":"us-south","IAMToken":"old","Unknown":)" + odd + R"(,"Other":{"n":1}})");
+    errors.clear();
+    auto config = open();
+    EXPECT_EQ(config->CurrentRegion().Name, "us-south") << odd;
+    config->SetIAMToken("Bearer new");
+    EXPECT_TRUE(errors.empty()) << odd << ": " << errors.front();
+    auto written = json::Value::parse(readFile(sxPath));
+    EXPECT_EQ(written, json::Value::parse(R"({"IAMToken":"Bearer new","Other":{"n":1},)"
+                                          R"("Region":"us-south","Unknown":")" +
+                                          replaced + R"("})"))
+        << odd;
+  }
+}
+
 TEST_F(CoreConfigTest, WholeRecordSaveStampsTheVersionAndKeepsUnknownMembers) {
   writeFile(sxPath, R"({"Zeta": {"b": 1}, "Locale": "en_US", "HTTPTimeout": 30})");
   auto config = open();

@@ -30,6 +30,25 @@ TEST(JsonWriter, EscapesControlAndInvalidText) {
   EXPECT_EQ(kit::json::Quote("\xE2\x80\xA8 ü 漢"), "\"\\u2028 ü 漢\"");
 }
 
+TEST(JsonWriter, EscapesDeleteAndC1ControlsOnEveryPath) {
+  // DEL, CSI (U+009B), NEL (U+0085) and U+0080 as escapes; U+00A0 and "é" kept.
+  const std::string hostile =
+      "a\x7f\xc2\x9b"
+      "2J\xc2\x85\xc2\x80\xc2\xa0\xc3\xa9";
+  const std::string escaped = R"("a\u007f\u009b2J\u0085\u0080)"
+                              "\xc2\xa0\xc3\xa9\"";
+  EXPECT_EQ(kit::json::Quote(hostile), escaped);
+  EXPECT_EQ(kit::json::Write(Value(hostile), 1), escaped);
+  std::string streamed;
+  kit::json::TextWriter(streamed, 1).String(hostile);
+  EXPECT_EQ(streamed, escaped);
+  // Raw values (kept as the service sent them) too, with their own escapes untouched.
+  Value v;
+  v["raw"] = kit::json::Raw("{\"k\":\"" + hostile + "\\u001b\\u009b\x01\"}");
+  EXPECT_EQ(kit::json::Write(v),
+            R"({"raw":{"k":)" + escaped.substr(0, escaped.size() - 1) + R"(\u001b\u009b\u0001"}})");
+}
+
 TEST(JsonWriter, FloatsInShortestForm) {
   struct Case {
     double value;

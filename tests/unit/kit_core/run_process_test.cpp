@@ -1,5 +1,9 @@
 #include <gtest/gtest.h>
 
+#include <csignal>
+#include <string>
+#include <vector>
+
 #include "kit/core/environment.hpp"
 
 namespace {
@@ -13,11 +17,37 @@ TEST(RealEnvironmentRunProcess, InterruptAtTheTerminalGoesToTheClientNotToUs) {
   // The client signals its parent (us) and carries on: we must survive and report its status.
   auto survived = env.runProcess(shell("kill -INT $PPID; kill -QUIT $PPID; exit 7"));
   ASSERT_TRUE(survived) << survived.error().message;
-  EXPECT_EQ(*survived, 7);
+  EXPECT_EQ(survived->code, 7);
+  EXPECT_EQ(survived->signal, 0);
   // The client itself keeps the default reaction to an interrupt.
   auto interrupted = env.runProcess(shell("kill -INT $$; exit 0"));
   ASSERT_TRUE(interrupted) << interrupted.error().message;
-  EXPECT_EQ(*interrupted, 128 + SIGINT);
+  EXPECT_EQ(interrupted->signal, SIGINT);
+}
+
+TEST(RealEnvironmentRunProcess, NamesTheSignalThatEndedTheProgram) {
+  kit::RealEnvironment env;
+  struct Case {
+    std::string script, text;
+  };
+  const std::vector<Case> cases = {
+      {"exit 143", "exit status 143"},
+      {"kill -TERM $$", "signal: terminated"},
+      {"kill -KILL $$", "signal: killed"},
+      {"kill -INT $$", "signal: interrupt"},
+      {"kill -HUP $$", "signal: hangup"},
+      {"kill -PIPE $$", "signal: broken pipe"},
+      {"kill -USR1 $$", "signal: user defined signal 1"},
+      {"kill -XCPU $$", "signal: CPU time limit exceeded"},
+  };
+  for (const auto& c : cases) {
+    auto ended = env.runProcess(shell(c.script));
+    ASSERT_TRUE(ended) << ended.error().message;
+    EXPECT_FALSE(ended->Succeeded()) << c.script;
+    EXPECT_EQ(kit::ExitText(*ended), c.text) << c.script;
+  }
+  EXPECT_EQ(kit::ExitText({.code = -1, .signal = SIGSEGV, .coreDumped = true}),
+            "signal: segmentation fault (core dumped)");
 }
 
 TEST(RealEnvironmentRunProcess, ReportsAProgramThatCannotStart) {

@@ -119,6 +119,27 @@ class CurlTransportTest : public ::testing::Test {
             return true;
           });
     });
+    // That many bytes of "x" (a size in the path).
+    server->Get(R"(/bytes/(\d+))",
+                [](const httplib::Request& request, httplib::Response& response) {
+                  const std::size_t total = std::stoull(request.matches[1].str());
+                  response.set_content_provider(
+                      total, "application/octet-stream",
+                      [](std::size_t, std::size_t length, httplib::DataSink& sink) {
+                        static const std::string block(1 << 16, 'x');
+                        return sink.write(block.data(), std::min(length, block.size()));
+                      });
+                });
+    // Announces 100 bytes of body with the status in the path, sends 5, closes.
+    server->Get(
+        R"(/broken/(\d+))", [](const httplib::Request& request, httplib::Response& response) {
+          response.status = std::stoi(request.matches[1].str());
+          response.set_content_provider(100, "application/json",
+                                        [](std::size_t, std::size_t, httplib::DataSink& sink) {
+                                          sink.write("{\"a\":", 5);
+                                          return false;
+                                        });
+        });
     server.start();
   }
   void TearDown() override {
@@ -274,6 +295,42 @@ TEST_F(CurlTransportTest, TimeLimitEndsAnExchangeThatTakesTooLong) {
   ASSERT_FALSE(response);
   EXPECT_EQ(response.error().message, "Get \"" + request.url + "\": time limit of 200ms exceeded");
   EXPECT_EQ(response.error().kind, Error::Kind::Transport);
+}
+
+TEST_F(CurlTransportTest, BodiesAreCappedAt64MiBWithAMessageNamingTheLimit) {
+  const std::size_t limit = std::size_t{64} << 20;
+  WireRequest over;
+  over.url = server.url("http", "/bytes/" + std::to_string(limit + 1));
+  auto refused = NewCurlTransport({})->RoundTrip(over);
+  ASSERT_FALSE(refused);
+  EXPECT_EQ(refused.error().message,
+            "Get \"" + over.url + "\": response body exceeds the limit of 64 MiB");
+  // A body of exactly the limit is read whole.
+  WireRequest exact;
+  exact.url = server.url("http", "/bytes/" + std::to_string(1 << 20));
+  auto whole = NewCurlTransport({.maxBodyBytes = 1 << 20})->RoundTrip(exact);
+  ASSERT_TRUE(whole) << whole.error().message;
+  EXPECT_EQ(whole->body.size(), std::size_t{1} << 20);
+}
+
+TEST_F(CurlTransportTest, ABodyThatBreaksOffIsAnErrorReadingAFailureAnswer) {
+  auto transport = NewCurlTransport({});
+  Client client(std::shared_ptr<Transport>(transport.get(), [](Transport*) {}));
+  const std::string failing = server.url("http", "/broken/500");
+  auto failure =
+      client.Do(GetRequest(failing), nullptr, [](const json::Value&) -> Status { return {}; });
+  ASSERT_FALSE(failure);
+  EXPECT_EQ(failure.error().message,
+            "Error reading response: transfer closed with 95 bytes remaining to read");
+  EXPECT_EQ(failure.error().status, 500);
+
+  // A success answer that breaks off stays the transport's error.
+  const std::string succeeding = server.url("http", "/broken/200");
+  json::Value body;
+  auto success = client.Do(GetRequest(succeeding), Into(body));
+  ASSERT_FALSE(success);
+  EXPECT_EQ(success.error().message,
+            "Get \"" + succeeding + "\": transfer closed with 95 bytes remaining to read");
 }
 
 TEST_F(CurlTransportTest, FailuresAreClearErrors) {

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <limits>
+
 #include "kit/rest/fake_transport.hpp"
 #include "kit/rest/policy_transport.hpp"
 
@@ -104,6 +106,30 @@ TEST(PolicyTransport, TimeLimitTravelsWithEveryHop) {
   EXPECT_EQ(first.timeLimit, std::chrono::seconds(30));
   ASSERT_TRUE(policy(fake)->RoundTrip(post("http://h/")));
   EXPECT_FALSE(fake.exchanges()[2].request.deadline.has_value());
+}
+
+TEST(PolicyTransport, ATimeLimitTooLargeToRepresentMeansNoPracticalLimit) {
+  using std::chrono::seconds;
+  using std::chrono::steady_clock;
+  // Seconds of the host's "HTTPTimeout", and whether the exchange gets a deadline.
+  const std::pair<std::int64_t, bool> cases[] = {
+      {-5, false},         {0, false},           {30, true},
+      {1000000000, true},   // some 31 years still fit the clock
+      {9223372036, false},  // past the clock's end: no deadline rather than a past one
+      {9223372037, false}, {10000000000, false}, {std::numeric_limits<std::int64_t>::max(), false},
+  };
+  for (const auto& [limit, bounded] : cases) {
+    FakeTransport fake;
+    fake.Reply(200);
+    auto before = steady_clock::now();
+    ASSERT_TRUE(policy(fake, {.timeout = TimeoutFromSeconds(limit)})->RoundTrip(post("http://h/")));
+    const auto& sent = fake.lastRequest();
+    EXPECT_EQ(sent.deadline.has_value(), bounded) << limit;
+    if (sent.deadline) {
+      EXPECT_GE(*sent.deadline, before + seconds(limit)) << limit << ": never a past deadline";
+      EXPECT_EQ(sent.timeLimit, seconds(limit));
+    }
+  }
 }
 
 TEST(PolicyTransport, UnparseableLocationIsAnError) {

@@ -1,9 +1,11 @@
 // The hidden read against a real pseudo-terminal: echo is off while reading,
-// the mode comes back afterwards, and a signal during the read ends the
-// process with status 2 after restoring the mode.
+// the mode comes back afterwards, a signal during the read ends the process
+// with status 2 after restoring the mode, and Ctrl-Z gives the terminal back
+// with echo on until the process continues.
 #include <fcntl.h>
 #include <poll.h>
 #include <pty.h>
+#include <sys/prctl.h>
 #include <sys/wait.h>
 #include <termios.h>
 #include <unistd.h>
@@ -136,28 +138,88 @@ TEST_F(Pty, NonTerminalInputIsAReadError) {
   ::close(pipeEnds[1]);
 }
 
-TEST_F(Pty, SignalDuringHiddenReadRestoresModeAndExitsWithStatus2) {
-  for (int signo : {SIGINT, SIGTERM, SIGHUP}) {
+// Waits for the child to end (killing it after a generous bound); its status.
+int waitForEnd(pid_t child) {
+  int status = 0;
+  for (int i = 0; i < 5000; ++i) {
+    if (::waitpid(child, &status, WNOHANG) == child) return status;
+    std::this_thread::sleep_for(std::chrono::milliseconds(1));
+  }
+  ::kill(child, SIGKILL);
+  ::waitpid(child, &status, 0);
+  return -1;
+}
+
+TEST_F(Pty, SignalThatEndsTheProcessRestoresModeAndExitsWithStatus2) {
+  for (int signo : {SIGINT, SIGQUIT, SIGTERM, SIGHUP, SIGUSR1, SIGUSR2, SIGALRM, SIGPIPE, SIGVTALRM,
+                    SIGXCPU, SIGRTMIN + 1}) {
     const pid_t child = ::fork();
     ASSERT_GE(child, 0);
     if (child == 0) {
+      ::signal(signo, SIG_DFL);  // whatever the test runner ignores
       ChildPtyEnvironment env(slave_);
       (void)ReadHiddenLine(env);
       std::_Exit(0);
     }
     EXPECT_TRUE(eventually([this] { return !echoOn(); })) << "signal " << signo;
     ::kill(child, signo);
-    int status = 0;
-    const bool ended = eventually([&] { return ::waitpid(child, &status, WNOHANG) == child; });
-    if (!ended) {
-      ::kill(child, SIGKILL);
-      ::waitpid(child, &status, 0);
-    }
-    ASSERT_TRUE(ended) << "signal " << signo;
-    ASSERT_TRUE(WIFEXITED(status)) << "signal " << signo;
+    const int status = waitForEnd(child);
+    ASSERT_TRUE(WIFEXITED(status)) << "signal " << signo << " status " << status;
     EXPECT_EQ(WEXITSTATUS(status), 2) << "signal " << signo;
     EXPECT_TRUE(echoOn()) << "signal " << signo;
   }
+}
+
+TEST_F(Pty, FaultRestoresModeAndEndsTheProcessAsItWould) {
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::prctl(PR_SET_DUMPABLE, 0);  // no core file from the test
+    ChildPtyEnvironment env(slave_);
+    (void)ReadHiddenLine(env);
+    std::_Exit(0);
+  }
+  EXPECT_TRUE(eventually([this] { return !echoOn(); }));
+  ::kill(child, SIGABRT);
+  const int status = waitForEnd(child);
+  ASSERT_TRUE(WIFSIGNALED(status)) << status;
+  EXPECT_EQ(WTERMSIG(status), SIGABRT);
+  EXPECT_TRUE(echoOn());
+}
+
+// Ctrl-Z at the prompt: echo comes back while the process is stopped; after it
+// continues, echo is off again and the question is shown once more.
+TEST_F(Pty, StopAtHiddenPromptRestoresEchoAndContinueHidesItAgain) {
+  ScopedColors off(false);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::setpgid(0, 0);  // a job of its own, as a shell would start it: stops are not discarded
+    ::signal(SIGTSTP, SIG_DFL);
+    ChildPtyEnvironment env(slave_);
+    PromptOptions options;
+    options.Required = true;
+    options.HideInput = true;
+    std::string password;
+    const bool resolved = bool(NewPrompt(env, "Database Password>", options).Resolve(&password));
+    const bool askedTwice = env.output.str() == "Database Password>> Database Password>> \n";
+    std::_Exit(resolved && password == "after" ? (askedTwice ? 0 : 4) : 3);
+  }
+  ASSERT_TRUE(eventually([this] { return !echoOn(); }));
+  ::kill(child, SIGTSTP);
+  int status = 0;
+  ASSERT_EQ(::waitpid(child, &status, WUNTRACED), child);
+  ASSERT_TRUE(WIFSTOPPED(status));
+  EXPECT_EQ(WSTOPSIG(status), SIGTSTP);
+  EXPECT_TRUE(echoOn());
+
+  ::kill(child, SIGCONT);
+  EXPECT_TRUE(eventually([this] { return !echoOn(); }));
+  ASSERT_EQ(::write(master_, "after\n", 6), 6);
+  status = waitForEnd(child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 0);
+  EXPECT_TRUE(echoOn());
 }
 
 }  // namespace

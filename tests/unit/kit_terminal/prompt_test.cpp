@@ -1,7 +1,10 @@
 #include "kit/terminal/prompt.hpp"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <ext/stdio_filebuf.h>
 
+#include <istream>
 #include <sstream>
 
 #include "kit/terminal/line_reader.hpp"
@@ -263,6 +266,21 @@ TEST(ReadPlainLine, KeepsBytesAndTrimsUnicodeSpace) {
   EXPECT_EQ(ReadPlainLine(in).value(), "x");
   EXPECT_EQ(ReadPlainLine(in).error().message, "EOF");
   EXPECT_EQ(TrimSpace(" \t "), "");
+}
+
+TEST(ReadPlainLine, AFailedReadGivesTheSystemsReason) {
+  // As the standard input's buffer fails a read(2) that fails: errno set, and
+  // an exception the stream turns into its bad state.
+  struct FailingRead : std::streambuf {
+    int_type underflow() override {
+      errno = EBADF;
+      throw std::ios_base::failure("basic_filebuf::underflow error reading the file");
+    }
+  } failing;
+  std::istream in(&failing);
+  auto line = ReadPlainLine(in);
+  ASSERT_FALSE(line);
+  EXPECT_EQ(line.error().message, "read /dev/stdin: bad file descriptor");
 }
 
 }  // namespace

@@ -1,4 +1,5 @@
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <filesystem>
 #include <fstream>
@@ -58,6 +59,14 @@ TEST_F(PrinterTest, FileSettingAppendsToThatPathInItsOwnCase) {
   EXPECT_EQ(read(path), "earlier\nfirst\nsecond\n");
   EXPECT_FALSE(fs::exists(dir / "trace.log"));
   EXPECT_EQ(env.errors.str(), "");
+}
+
+TEST_F(PrinterTest, ANewTraceFileIsReadableByItsOwnerOnly) {
+  const mode_t previous = ::umask(0);  // the mode must not rely on the user's mask
+  fs::path path = dir / "trace.log";
+  NewLogger(env, path.string());
+  ::umask(previous);
+  EXPECT_EQ(fs::status(path).permissions(), fs::perms::owner_read | fs::perms::owner_write);
 }
 
 TEST_F(PrinterTest, UnopenableFileFallsBackToStandardErrorWithTheReason) {

@@ -69,6 +69,28 @@ TEST(Sanitize, PasswordsInsideUris) {
   });
 }
 
+TEST(Sanitize, PasswordsInsideEscapedAndEncodedUris) {
+  expectAll({
+      // JSON that escapes its slashes, or spells them (and more) as \u escapes.
+      {R"({"c":"postgres:\/\/admin:SECRET13@h\/db"})",
+       R"({"c":"postgres:\/\/admin:[PRIVATE DATA HIDDEN]@h\/db"})"},
+      {R"("postgres:\u002f\u002fadmin:S1@h\u002fdb")",
+       R"("postgres:\u002f\u002fadmin:[PRIVATE DATA HIDDEN]@h\u002fdb")"},
+      {R"("amqps\u003a\u002F\u002Fa\u003aS2\u0040h")",
+       R"("amqps\u003a\u002F\u002Fa\u003a[PRIVATE DATA HIDDEN]\u0040h")"},
+      // A whole URI percent-encoded, as a query parameter's value.
+      {"GET /x?next=postgres%3A%2F%2Fadmin%3AS3%40h%2Fdb HTTP/1.1",
+       "GET /x?next=postgres%3A%2F%2Fadmin%3A[PRIVATE DATA HIDDEN]%40h%2Fdb HTTP/1.1"},
+      {"u=rediss%3a%2f%2f%3aS4%2540x%40h", "u=rediss%3a%2f%2f%3a[PRIVATE DATA HIDDEN]%40h"},
+      // Percent-encoded user information in a JSON-escaped URI.
+      {R"("mongodb:\/\/ad%40min:S5%2F%3A@h:1\/a")",
+       R"("mongodb:\/\/ad%40min:[PRIVATE DATA HIDDEN]@h:1\/a")"},
+      // No password: left alone in every encoding.
+      {R"("https:\/\/user@host\/x" "https:\/\/h:443\/a@b" "x%3A%2F%2Fh%3A1%2Fa%40b")",
+       R"("https:\/\/user@host\/x" "https:\/\/h:443\/a@b" "x%3A%2F%2Fh%3A1%2Fa%40b")"},
+  });
+}
+
 TEST(Sanitize, BytesThatAreNotUtf8AreMaskedToo) {
   EXPECT_EQ(Sanitize("password=\xff\xfe&x=1"), "password=[PRIVATE DATA HIDDEN]&x=1");
   EXPECT_EQ(Sanitize("{\"password\":\"\xff,\"}"), "{\"password\":\"[PRIVATE DATA HIDDEN]\"}");

@@ -117,6 +117,30 @@ TEST_F(InventoryClientTest, FailuresEndTheLookupWithTheServiceError) {
   }
 }
 
+TEST_F(InventoryClientTest, ANextPageOutsideTheInventorysHostEndsTheWalk) {
+  const std::string hostile[] = {
+      "@127.0.0.1:40869/capture",     "//evil.example/x", "http://127.0.0.1:9/x", "https:/x",
+      "v1/resource_instances?page=2", "?page=2",
+  };
+  auto client = NewInventoryClient(kBase, *context);
+  for (const auto& next : hostile) {
+    const std::string message =
+        "The inventory service returned a next page that is not a path: " + next;
+    fake.Reply(200, page({"d1"}, next));
+    auto all = client.GetAllQDSResources();
+    ASSERT_FALSE(all) << next;
+    EXPECT_EQ(all.error().message, message);
+
+    fake.Reply(200, page({"other"}, next));
+    auto lookup = client.GetResource("db");
+    ASSERT_FALSE(lookup) << next;
+    EXPECT_EQ(lookup.error().message, message);
+  }
+  EXPECT_EQ(fake.exchanges().size(), 2 * std::size(hostile)) << "no request left the host";
+  EXPECT_EQ(NextPageURL(kBase, "/v1/resource_instances?start=x"),
+            "https://inv.example/v1/resource_instances?start=x");
+}
+
 TEST_F(InventoryClientTest, AnEmptyResourceGroupIsStillSent) {
   context->Config().SetResourceGroup({});
   fake.Reply(200, page({})).Reply(200, page({}));

@@ -165,6 +165,44 @@ TEST_F(LoopbackTest, TheNoRedirectClientReportsWhereA303Pointed) {
                                                      "/v4/norvale/tasks/done"}));
 }
 
+TEST_F(LoopbackTest, AHostileNextPageNeverReceivesTheToken) {
+  server->Get("/v1/resource_instances", [this](const httplib::Request&,
+                                               httplib::Response& response) {
+    // A next page that, joined to the endpoint, would name another host.
+    const std::string next =
+        "@localhost:" + server.url().substr(server.url().rfind(':') + 1) + "/capture";
+    response.set_content(R"({"next_url":")" + next + R"(","resources":[{"name":"a","crn":"c"}]})",
+                         "application/json");
+  });
+  server->Get("/capture", [this](const httplib::Request& request, httplib::Response& response) {
+    server.record("captured " + request.get_header_value("Authorization"));
+    response.set_content(R"({"resources":[]})", "application/json");
+  });
+  server.start();
+  auto context = contextWith(R"({"IAMToken": "Bearer secret-token"})");
+  auto client = NewInventoryClient(server.url(), *context);
+  auto all = client.GetAllQDSResources();
+  ASSERT_FALSE(all);
+  EXPECT_THAT(all.error().message, HasSubstr("next page that is not a path: @localhost:"));
+  EXPECT_FALSE(client.GetResource("db"));
+  EXPECT_EQ(server.seen(), std::vector<std::string>{});
+}
+
+TEST_F(LoopbackTest, AnHTTPTimeoutTooLargeToRepresentIsNoLimit) {
+  server->Get(R"(/v1/resource_instances/(.+))",
+              [](const httplib::Request&, httplib::Response& response) {
+                response.set_content(R"({"crn":"crn:v1:x","name":"db"})", "application/json");
+              });
+  server.start();
+  for (const char* timeout : {"9223372037", "10000000000", "9223372036854775807"}) {
+    auto context =
+        contextWith(std::string(R"({"IAMToken": "Bearer iam", "HTTPTimeout": )") + timeout + "}");
+    auto resource = NewInventoryClient(server.url(), *context).GetResource("crn:v1:x");
+    ASSERT_TRUE(resource) << timeout << ": " << resource.error().message;
+    EXPECT_EQ(resource->Name, "db");
+  }
+}
+
 TEST_F(LoopbackTest, BrokenServicesGiveErrorsNotCrashes) {
   server->Get("/v4/norvale/deployments/html",
               [](const httplib::Request&, httplib::Response& response) {

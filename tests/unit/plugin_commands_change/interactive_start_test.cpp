@@ -4,6 +4,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <csignal>
 #include <filesystem>
 #include <fstream>
 
@@ -163,6 +164,7 @@ TEST_F(StartCommand, FailuresNameTheirCause) {
   const std::string root = (dir.path() / "certs").string();
   std::vector<Case> cases = {
       {[](StartCommand& t) { t.env.processStatus = 3; }, "exit status 3"},
+      {[](StartCommand& t) { t.env.processSignal = SIGTERM; }, "signal: terminated"},
       {[](StartCommand& t) { t.cli.Bin = "pgcli"; },
        R"(Could not find pgcli on path - Reason: exec: "pgcli": executable file not found in $PATH)"},
       {[](StartCommand& t) { t.cli.Arguments = {}; },
@@ -180,13 +182,15 @@ TEST_F(StartCommand, FailuresNameTheirCause) {
     SetUp();
     cli.Certificate.reset();
     env.processStatus = 0;
+    env.processSignal = 0;
     env.processes.clear();
     c.change(*this);
     auto started = commands::startCommand(env, cli, {"dep"}, root);
     ASSERT_FALSE(started) << c.message;
     EXPECT_EQ(started.error().message, c.message);
     // Only a client that ran and failed was started.
-    EXPECT_EQ(env.processes.size(), c.message == "exit status 3" ? 1u : 0u) << c.message;
+    const bool ran = c.message == "exit status 3" || c.message == "signal: terminated";
+    EXPECT_EQ(env.processes.size(), ran ? 1u : 0u) << c.message;
   }
 }
 

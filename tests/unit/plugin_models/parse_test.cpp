@@ -36,7 +36,7 @@ TEST(ParseJSON, RejectsMalformedAndHostileInputWithoutCrashing) {
       {"", "invalid JSON: "},
       {"not json", "invalid JSON: "},
       {R"({"a":1} x)", "invalid JSON: "},
-      {"\"\xff\"", "invalid JSON: "},
+      {"\xff", "invalid JSON: "},  // outside a string, an invalid byte is still an error
       {"1e400", "invalid JSON: "},
       {"{\"a\":\"" + std::string(100000, 'x'), "invalid JSON: "},
       {deep, "nested deeper than 1000 levels"},
@@ -49,6 +49,21 @@ TEST(ParseJSON, RejectsMalformedAndHostileInputWithoutCrashing) {
     EXPECT_LE(value.error().message.size(), 300u);
   }
   EXPECT_TRUE(ParseJSON(deepEnough).has_value());
+}
+
+TEST(ParseJSON, TextThatIsNotValidUnicodeReadsAsReplacementCharacters) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const std::pair<std::string, std::string> cases[] = {
+      {R"({"name":"db\ud800-1"})", "db" + r + "-1"},
+      {R"({"name":"\udc00"})", r},
+      {"{\"name\":\"db\xff\xfe\"}", "db" + r + r},
+      {"{\"name\":\"\xed\xa0\x80\"}", r + r + r},
+  };
+  for (const auto& [text, name] : cases) {
+    auto value = ParseJSON(text);
+    ASSERT_TRUE(value.has_value()) << text << ": " << value.error().message;
+    EXPECT_EQ((*value)["name"], name) << text;
+  }
 }
 
 }  // namespace

@@ -214,6 +214,9 @@ TEST(Records, AnyJSONKeepsWhatArrived) {
   EXPECT_EQ(
       Write(wrapper.Deployment.PlatformOptions),
       R"({"z":1,"a":[1.0,2.50,1e3,0.1,12345678901234567890123,-7,true,null,"é\u003c"],"nested":{}})");
+  EXPECT_EQ(
+      Write(models::Encode(wrapper.Deployment).at("platform_options")),
+      R"({"a":[1.0,2.50,1e3,0.1,12345678901234567890123,-7,true,null,"é\u003c"],"nested":{},"z":1})");
   EXPECT_EQ(models::NumberOf(wrapper.Deployment.PlatformOptions["a"][2]), 1000.0);
   EXPECT_EQ(models::NumberOf(wrapper.Deployment.PlatformOptions["a"][3]), 0.1);
   EXPECT_EQ(models::NumberOf(wrapper.Deployment.PlatformOptions["a"][6]), std::nullopt);
@@ -222,6 +225,26 @@ TEST(Records, AnyJSONKeepsWhatArrived) {
   EXPECT_EQ(roundTrip<models::Deployment>(R"({"platform_options":"text"})"),
             R"({"id":"","name":"","type":"","platform_options":"text","version":"",)"
             R"("admin_username":""})");
+}
+
+TEST(Records, AnyJSONIsWrittenWithSortedKeysAndTheNumbersAsTheyArrived) {
+  const std::pair<const char*, const char*> cases[] = {
+      {R"({"c":1E3,"a":1.50})", "{\n \"a\": 1.50,\n \"c\": 1E3\n}"},
+      {R"({"b":{"y":[{"q":12345678901234567890,"p":-0.0}],"x":2},"B":1,"a":null})",
+       "{\n \"B\": 1,\n \"a\": null,\n \"b\": {\n  \"x\": 2,\n  \"y\": [\n   {\n"
+       "    \"p\": -0.0,\n    \"q\": 12345678901234567890\n   }\n  ]\n }\n}"},
+      {"[3.10,{\"z\":1,\"y\":2}]", "[\n 3.10,\n {\n  \"y\": 2,\n  \"z\": 1\n }\n]"},
+  };
+  for (const auto& [options, expected] : cases) {
+    const std::string deployment = std::string(R"({"platform_options":)") + options + "}";
+    EXPECT_EQ(
+        Write(models::Encode(decode<models::Deployment>(deployment)).at("platform_options"), 1),
+        expected);
+    const std::string connection = std::string(R"({"type":"uri","query_options":)") + options + "}";
+    EXPECT_EQ(
+        Write(models::Encode(decode<models::URIConnection>(connection)).at("query_options"), 1),
+        expected);
+  }
 }
 
 TEST(Records, ConfigurationSettingsAreWrittenInByteOrderWithTheirWrittenForm) {

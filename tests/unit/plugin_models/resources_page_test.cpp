@@ -156,6 +156,29 @@ TEST(ResourcesPage, AnythingElseGetsTheGeneralResultOrError) {
             decoded(page(R"({"name":"last"})")));
 }
 
+TEST(ResourcesPage, OneNameThatIsNotValidUnicodeDoesNotFailThePage) {
+  const std::string r = "\xEF\xBF\xBD";  // U+FFFD
+  const std::pair<std::string, std::string> cases[] = {
+      {"\\ud800", r},
+      {"\\udc00", r},
+      {"\\ud800\\u0041", r + "A"},
+      {"\xff", r},
+      {"\xed\xa0\x80", r + r + r},
+  };
+  for (const auto& [odd, replaced] : cases) {
+    const std::string text = page(R"({"name":"db)" + odd + R"("},{"name":"ok"})");
+    auto decodedPage = models::DecodeJSON<models::ResourcesResponse>(text);
+    ASSERT_TRUE(decodedPage) << odd << ": " << decodedPage.error().message;
+    ASSERT_EQ(decodedPage->Resources.size(), 2u);
+    EXPECT_EQ(decodedPage->Resources[0].Name, "db" + replaced) << odd;
+    EXPECT_EQ(decodedPage->Resources[1].Name, "ok");
+    EXPECT_EQ(decoded(text), general(text)) << odd;
+    if (fast(text) != "(general)") {
+      EXPECT_EQ(fast(text), general(text)) << odd;
+    }
+  }
+}
+
 TEST(ResourcesPage, ResourcesAreWrittenAsTheirEncodedValue) {
   auto decoded = models::DecodeJSON<models::ResourcesResponse>(
       page(kResource + R"(,{"name":"x\ty&z\u2028","plan_history":[]},{"plan_history":null},{})"));
