@@ -91,9 +91,9 @@ class DeploymentConnections : public DeploymentCommand {
       }
       return {};
     }
-    auto adapter =
+    auto sections =
         databases::ConnectionsFor(deployment->Deployment.Type, std::move(wrapper->Connection));
-    databases::PrintConnectionTable(*adapter, *ui_, all, only);
+    databases::PrintConnectionTable(*sections, *ui_, all, only);
     return {};
   }
 

@@ -1,13 +1,5 @@
 #include "plugin/databases/connections.hpp"
 
-#include "plugin/databases/elasticsearch.hpp"
-#include "plugin/databases/etcd.hpp"
-#include "plugin/databases/mongodb.hpp"
-#include "plugin/databases/postgresql.hpp"
-#include "plugin/databases/rabbitmq.hpp"
-#include "plugin/databases/redis.hpp"
-#include "plugin/databases/unknown.hpp"
-
 namespace qst::databases {
 
 namespace {
@@ -22,31 +14,25 @@ bool showsCLISection(std::string_view only) {
 
 }  // namespace
 
-const models::CLIConnection* ConnectionBase::CLI() const {
+void Connections::AdditionalFields(kit::terminal::Table& table) const {
+  if (kind_->extraRows != nullptr) kind_->extraRows(connection_, table);
+}
+
+const models::CLIConnection* Connections::CLI() const {
   return connection_.CLIConnection ? &*connection_.CLIConnection : nullptr;
 }
 
-const models::URIConnection* ConnectionBase::URI() const {
+const models::URIConnection* Connections::DatabaseURI() const {
+  return kind_->section != nullptr ? kind_->section(connection_) : nullptr;
+}
+
+const models::URIConnection* Connections::URI() const {
   return connection_.HTTPSConnection ? &*connection_.HTTPSConnection : nullptr;
 }
 
 std::unique_ptr<Connections> ConnectionsFor(std::string_view deploymentType,
                                             models::Connection connection) {
-  if (deploymentType == "postgresql") {
-    return std::make_unique<postgresql::Connection>(std::move(connection));
-  }
-  if (deploymentType == "redis") return std::make_unique<redis::Connection>(std::move(connection));
-  if (deploymentType == "mongodb") {
-    return std::make_unique<mongodb::Connection>(std::move(connection));
-  }
-  if (deploymentType == "etcd") return std::make_unique<etcd::Connection>(std::move(connection));
-  if (deploymentType == "elasticsearch") {
-    return std::make_unique<elasticsearch::Connection>(std::move(connection));
-  }
-  if (deploymentType == "rabbitmq") {
-    return std::make_unique<rabbitmq::Connection>(std::move(connection));
-  }
-  return std::make_unique<unknown::Connection>(std::move(connection));
+  return std::make_unique<Connections>(DatabaseKindFor(deploymentType), std::move(connection));
 }
 
 std::string AbbreviatedCertificate(std::string_view base64) {
@@ -54,31 +40,31 @@ std::string AbbreviatedCertificate(std::string_view base64) {
   return std::string(base64.substr(0, kShown)) + "...";
 }
 
-void PrintConnectionTable(const Connections& adapter, kit::terminal::UI& ui, bool all,
+void PrintConnectionTable(const Connections& sections, kit::terminal::UI& ui, bool all,
                           std::string_view only) {
   if (all) {
     auto table = ui.Table({"Section", "Name", "Index", "Value"});
-    fullConnectionTable(adapter, *table, only);
+    fullConnectionTable(sections, *table, only);
     table->Print();
   } else {
     auto table = ui.Table({"Type", "Connection String"});
-    connectionTable(adapter, *table, only);
+    connectionTable(sections, *table, only);
     table->Print();
   }
 }
 
-void connectionTable(const Connections& adapter, kit::terminal::Table& table,
+void connectionTable(const Connections& sections, kit::terminal::Table& table,
                      std::string_view only) {
-  uriConnectionTable(adapter.DatabaseURI(), adapter.DisplayName(), table, only);
-  uriConnectionTable(adapter.URI(), "URI", table, only);
-  cliConnectionTable(adapter.CLI(), table, only);
+  uriConnectionTable(sections.DatabaseURI(), sections.DisplayName(), table, only);
+  uriConnectionTable(sections.URI(), "URI", table, only);
+  cliConnectionTable(sections.CLI(), table, only);
 }
 
-void fullConnectionTable(const Connections& adapter, kit::terminal::Table& table,
+void fullConnectionTable(const Connections& sections, kit::terminal::Table& table,
                          std::string_view only) {
-  fullURIConnectionTable(adapter.DatabaseURI(), adapter.DisplayName(), adapter, table, only);
-  fullURIConnectionTable(adapter.URI(), "URI", adapter, table, only);
-  fullCLIConnectionTable(adapter.CLI(), table, only);
+  fullURIConnectionTable(sections.DatabaseURI(), sections.DisplayName(), sections, table, only);
+  fullURIConnectionTable(sections.URI(), "URI", sections, table, only);
+  fullCLIConnectionTable(sections.CLI(), table, only);
 }
 
 namespace {
@@ -113,13 +99,13 @@ void cliConnectionTable(const models::CLIConnection* section, kit::terminal::Tab
 }
 
 void fullURIConnectionTable(const models::URIConnection* section, std::string_view label,
-                            const Connections& adapter, kit::terminal::Table& table,
+                            const Connections& sections, kit::terminal::Table& table,
                             std::string_view only) {
   if (section == nullptr || !showsURISections(only)) return;
   table.Add({std::string(label), "Type", "", section->Type});
   table.Add({"", "Scheme", "", section->Scheme});
   table.Add({"", "Path", "", section->Path});
-  adapter.AdditionalFields(table);
+  sections.AdditionalFields(table);
   table.Add({"", "Authentication", "Username", section->Authentication.Username});
   table.Add({"", "Authentication", "Password", section->Authentication.Password});
   table.Add({"", "Authentication", "Method", section->Authentication.Method});

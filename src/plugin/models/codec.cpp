@@ -80,27 +80,13 @@ kit::Error Decoder::error() const {
 }
 
 std::string expected(std::string_view what, const Value& got) {
-  std::string kind;
-  switch (got.type()) {
-    case Value::value_t::null:
-      kind = "null";
-      break;
-    case Value::value_t::boolean:
-      kind = "a boolean";
-      break;
-    case Value::value_t::string:
-      kind = "a string";
-      break;
-    case Value::value_t::array:
-      kind = "an array";
-      break;
-    case Value::value_t::object:
-      kind = "an object";
-      break;
-    default:
-      kind = "a number";
-  }
-  return "expected " + std::string(what) + ", got " + kind;
+  std::string_view kind = "a number";
+  if (got.is_null()) kind = "null";
+  if (got.is_boolean()) kind = "a boolean";
+  if (got.is_string()) kind = "a string";
+  if (got.is_array()) kind = "an array";
+  if (got.is_object()) kind = "an object";
+  return "expected " + std::string(what) + ", got " + std::string(kind);
 }
 
 bool read(Decoder& d, const Value& v, std::string& out) {
@@ -203,6 +189,21 @@ Value write(const TextMap& v) {
   Value out = Value::object();
   auto& object = out.get_ref<Value::object_t&>();
   for (const auto& [key, value] : v) object.emplace_back(key, Value(value));
+  return out;
+}
+
+bool read(Decoder& d, const Value& v, ConfigurationSettings& out) {
+  out.clear();
+  return readObject(d, v, [&](std::string_view key, const Value& m) {
+    return read(d, m, out[std::string(key)]);
+  });
+}
+
+// std::map keeps the names in ascending byte order.
+Value write(const ConfigurationSettings& v) {
+  Value out = Value::object();
+  auto& object = out.get_ref<Value::object_t&>();
+  for (const auto& [key, value] : v) object.emplace_back(key, value);
   return out;
 }
 

@@ -74,12 +74,10 @@ kit::Result<ResourcesResponse> DecodeJSON<ResourcesResponse>(std::string_view te
   X(ConnectionWrapper) \
   X(MemoryGroup) \
   X(CPUGroup) \
-  X(DiskGroup) \
   X(Group) \
   X(Groups) \
   X(MemoryGroupSet) \
   X(CPUGroupSet) \
-  X(DiskGroupSet) \
   X(GroupSet) \
   X(SetGroup) \
   X(Version) \

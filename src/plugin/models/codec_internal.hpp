@@ -7,9 +7,11 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <type_traits>
 
 #include "kit/core/json_writer.hpp"
 #include "kit/core/result.hpp"
+#include "plugin/models/record_fields.hpp"
 #include "plugin/models/records.hpp"
 
 namespace qst::models::codec {
@@ -51,56 +53,15 @@ Value write(const Timestamp& v);
 Value write(const AnyJSON& v);
 Value write(const TextMap& v);
 
-#define QST_MODELS_DECLARE_READ_WRITE(T)         \
-  bool read(Decoder& d, const Value& v, T& out); \
-  Value write(const T& v);
-QST_MODELS_DECLARE_READ_WRITE(Deployment)
-QST_MODELS_DECLARE_READ_WRITE(DeploymentWrapper)
-QST_MODELS_DECLARE_READ_WRITE(Task)
-QST_MODELS_DECLARE_READ_WRITE(TaskWrapper)
-QST_MODELS_DECLARE_READ_WRITE(Tasks)
-QST_MODELS_DECLARE_READ_WRITE(TaskErrorWrapper)
-QST_MODELS_DECLARE_READ_WRITE(Backup)
-QST_MODELS_DECLARE_READ_WRITE(BackupWrapper)
-QST_MODELS_DECLARE_READ_WRITE(Backups)
-QST_MODELS_DECLARE_READ_WRITE(Host)
-QST_MODELS_DECLARE_READ_WRITE(Authentication)
-QST_MODELS_DECLARE_READ_WRITE(Certificate)
-QST_MODELS_DECLARE_READ_WRITE(URIConnection)
-QST_MODELS_DECLARE_READ_WRITE(PostgresConnection)
-QST_MODELS_DECLARE_READ_WRITE(RedissConnection)
-QST_MODELS_DECLARE_READ_WRITE(MongoConnection)
-QST_MODELS_DECLARE_READ_WRITE(AMQPSConnection)
-QST_MODELS_DECLARE_READ_WRITE(UnknownConnection)
-QST_MODELS_DECLARE_READ_WRITE(CLIConnection)
-QST_MODELS_DECLARE_READ_WRITE(Connection)
-QST_MODELS_DECLARE_READ_WRITE(ConnectionWrapper)
-QST_MODELS_DECLARE_READ_WRITE(MemoryGroup)
-QST_MODELS_DECLARE_READ_WRITE(CPUGroup)
-QST_MODELS_DECLARE_READ_WRITE(DiskGroup)
-QST_MODELS_DECLARE_READ_WRITE(Group)
-QST_MODELS_DECLARE_READ_WRITE(Groups)
-QST_MODELS_DECLARE_READ_WRITE(MemoryGroupSet)
-QST_MODELS_DECLARE_READ_WRITE(CPUGroupSet)
-QST_MODELS_DECLARE_READ_WRITE(DiskGroupSet)
-QST_MODELS_DECLARE_READ_WRITE(GroupSet)
-QST_MODELS_DECLARE_READ_WRITE(SetGroup)
-QST_MODELS_DECLARE_READ_WRITE(Version)
-QST_MODELS_DECLARE_READ_WRITE(Deployable)
-QST_MODELS_DECLARE_READ_WRITE(Deployables)
-QST_MODELS_DECLARE_READ_WRITE(User)
-QST_MODELS_DECLARE_READ_WRITE(UserWrapper)
-QST_MODELS_DECLARE_READ_WRITE(UserTemplateValues)
-QST_MODELS_DECLARE_READ_WRITE(WhitelistIPAddress)
-QST_MODELS_DECLARE_READ_WRITE(WhitelistIPAddressWrapper)
-QST_MODELS_DECLARE_READ_WRITE(WhitelistIPAddressListWrapper)
-QST_MODELS_DECLARE_READ_WRITE(ConfigurationSettings)
-QST_MODELS_DECLARE_READ_WRITE(LastOperation)
-QST_MODELS_DECLARE_READ_WRITE(PlanHistory)
-QST_MODELS_DECLARE_READ_WRITE(Resource)
-QST_MODELS_DECLARE_READ_WRITE(ResourcesResponse)
-QST_MODELS_DECLARE_READ_WRITE(InventoryError)
-#undef QST_MODELS_DECLARE_READ_WRITE
+// A configuration change: one member per setting.
+bool read(Decoder& d, const Value& v, ConfigurationSettings& out);
+Value write(const ConfigurationSettings& v);
+
+// Records, by their field lists (record_fields.hpp).
+template <Record T>
+bool read(Decoder& d, const Value& v, T& out);
+template <Record T>
+Value write(const T& v);
 
 template <class T>
 bool read(Decoder& d, const Value& v, std::optional<T>& out) {
@@ -156,31 +117,76 @@ Value write(const List<T>& list) {
   return out;
 }
 
-// Appends members in order (keys are distinct by construction).
-class ObjectWriter {
- public:
-  template <class T>
-  ObjectWriter& put(const char* key, const T& member) {
-    object().emplace_back(key, write(member));
-    return *this;
-  }
-  // Leaves out an absent optional member.
-  template <class T>
-  ObjectWriter& putUnlessAbsent(const char* key, const std::optional<T>& member) {
-    if (member) put(key, *member);
-    return *this;
-  }
-  // Leaves out an absent or empty list.
-  template <class T>
-  ObjectWriter& putUnlessEmpty(const char* key, const List<T>& member) {
-    if (!member.empty()) put(key, member);
-    return *this;
-  }
-  Value done() { return std::move(value_); }
+// Whether `key` names one of the record's keyed fields.
+template <Record T>
+bool hasField(std::string_view key) {
+  static const T probe{};
+  bool found = false;
+  ForEachField(
+      probe, [&](std::string_view name, const auto&, auto) { found = found || name == key; },
+      [](const auto&) {});
+  return found;
+}
 
- private:
-  Value::object_t& object() { return value_.get_ref<Value::object_t&>(); }
-  Value value_ = Value::object();
-};
+// Reads the member that `key` names into `out`; `known` tells whether the key
+// was one of the record's. False only on a failure.
+template <Record T>
+bool readField(Decoder& d, std::string_view key, const Value& m, T& out, bool& known) {
+  bool ok = true;
+  ForEachField(
+      out,
+      [&](std::string_view name, auto& member, auto) {
+        if (known || name != key) return;
+        known = true;
+        ok = read(d, m, member);
+      },
+      [&](auto& embedded) {
+        using Inner = typename std::remove_reference_t<decltype(embedded)>::value_type;
+        if (known || !hasField<Inner>(key)) return;
+        if (!embedded) embedded.emplace();
+        ok = readField(d, key, m, *embedded, known);
+      });
+  return ok;
+}
+
+template <Record T>
+bool read(Decoder& d, const Value& v, T& out) {
+  return readObject(d, v, [&](std::string_view key, const Value& m) {
+    bool known = false;
+    return readField(d, key, m, out, known);
+  });
+}
+
+template <class T>
+bool isEmpty(const std::optional<T>& v) {
+  return !v;
+}
+template <class T>
+bool isEmpty(const List<T>& v) {
+  return v.empty();
+}
+
+// Appends the record's members in order (keys are distinct by construction).
+template <Record T>
+void writeFields(Value::object_t& object, const T& v) {
+  ForEachField(
+      v,
+      [&](std::string_view name, const auto& member, auto policy) {
+        if constexpr (kOmitsEmpty<decltype(policy)>) {
+          if (isEmpty(member)) return;
+        }
+        object.emplace_back(std::string(name), write(member));
+      },
+      [&](const auto& embedded) {
+        if (embedded) writeFields(object, *embedded);
+      });
+}
+
+template <Record T>
+Value write(const T& v) {
+  Value out = Value::object();
+  writeFields(out.get_ref<Value::object_t&>(), v);
+  return out;
+}
 
 }  // namespace qst::models::codec

@@ -1,7 +1,7 @@
 // The records exchanged with the inventory service and the Quillstone data
-// service. Member names are the records' own; the JSON key of each member is
-// noted beside it. Decoding ignores unknown keys and leaves missing members
-// empty; encoding writes the members in the order declared here (codec.hpp).
+// service. Member names are the records' own; their JSON keys and the order
+// they are written in are listed once, in record_fields.hpp. Decoding ignores
+// unknown keys and leaves missing members empty (codec.hpp).
 #pragma once
 
 #include <cstdint>
@@ -22,41 +22,41 @@ using AnyJSON = kit::json::Value;
 // ---- Deployments
 
 struct Deployment {
-  std::string ID;             // "id"
-  std::string Name;           // "name"
-  std::string Type;           // "type": the database type
-  AnyJSON PlatformOptions;    // "platform_options"
-  std::string Version;        // "version"
-  std::string AdminUsername;  // "admin_username"
+  std::string ID;
+  std::string Name;
+  std::string Type;  // the database type
+  AnyJSON PlatformOptions;
+  std::string Version;
+  std::string AdminUsername;
 };
 
 struct DeploymentWrapper {
-  models::Deployment Deployment;  // "deployment"
+  models::Deployment Deployment;
 };
 
 // ---- Tasks
 
 struct Task {
-  std::string ID;                  // "id"
-  std::string Description;         // "description"
-  std::string Status;              // "status": "completed" and "failed" carry meaning
-  std::string DeploymentID;        // "deployment_id"
-  std::int64_t ProgressPercent{};  // "progress_percent"
-  Timestamp CreatedAt;             // "created_at"
+  std::string ID;
+  std::string Description;
+  std::string Status;  // "completed" and "failed" carry meaning
+  std::string DeploymentID;
+  std::int64_t ProgressPercent{};
+  Timestamp CreatedAt;
 };
 
 struct TaskWrapper {
-  models::Task Task;  // "task"
+  models::Task Task;
 };
 
 struct Tasks {
-  List<models::Task> Tasks;  // "tasks"
+  List<models::Task> Tasks;
 };
 
 // The answer to a task lookup, on success and on failure alike.
 struct TaskErrorWrapper {
-  models::Task Task;   // "task"
-  std::string Errors;  // "errors"
+  models::Task Task;
+  std::string Errors;
 };
 
 // Orders tasks newest first by CreatedAt (for std::sort; equal times keep no
@@ -68,22 +68,22 @@ struct TaskByDateDescending {
 // ---- Backups
 
 struct Backup {
-  std::string ID;            // "id"
-  std::string DeploymentID;  // "deployment_id"
-  std::string Type;          // "type": "scheduled" marks scheduled backups
-  std::string Status;        // "status"
-  bool IsDownloadable{};     // "is_downloadable"
-  bool IsRestorable{};       // "is_restorable"
-  Timestamp CreatedAt;       // "created_at"
-  std::string DownloadLink;  // "download_link"
+  std::string ID;
+  std::string DeploymentID;
+  std::string Type;  // "scheduled" marks scheduled backups
+  std::string Status;
+  bool IsDownloadable{};
+  bool IsRestorable{};
+  Timestamp CreatedAt;
+  std::string DownloadLink;
 };
 
 struct BackupWrapper {
-  models::Backup Backup;  // "backup"
+  models::Backup Backup;
 };
 
 struct Backups {
-  List<models::Backup> Backups;  // "backups"
+  List<models::Backup> Backups;
 };
 
 // Orders backups newest first by CreatedAt.
@@ -94,30 +94,30 @@ struct BackupByDateDescending {
 // ---- Connections
 
 struct Host {
-  std::string Hostname;  // "hostname"
-  std::int64_t Port{};   // "port"
+  std::string Hostname;
+  std::int64_t Port{};
 };
 
 struct Authentication {
-  std::string Method;    // "method"
-  std::string Username;  // "username"
-  std::string Password;  // "password"
+  std::string Method;
+  std::string Username;
+  std::string Password;
 };
 
 struct Certificate {
-  std::string Name;               // "name"
-  std::string CertificateBase64;  // "certificate_base64": the CA certificate
+  std::string Name;
+  std::string CertificateBase64;  // the CA certificate
 };
 
 struct URIConnection {
-  std::string Type;                                // "type"
-  List<std::string> Composed;                      // "composed": ready-made connection URIs
-  std::string Scheme;                              // "scheme"
-  List<Host> Hosts;                                // "hosts"
-  std::string Path;                                // "path"
-  AnyJSON QueryOptions;                            // "query_options"
-  models::Authentication Authentication;           // "authentication"
-  std::optional<models::Certificate> Certificate;  // "certificate"
+  std::string Type;
+  List<std::string> Composed;  // ready-made connection URIs
+  std::string Scheme;
+  List<Host> Hosts;
+  std::string Path;
+  AnyJSON QueryOptions;
+  models::Authentication Authentication;
+  std::optional<models::Certificate> Certificate;
 };
 
 // The four database-specific sections carry the URIConnection keys at their own
@@ -125,12 +125,12 @@ struct URIConnection {
 // an absent one writes none of its keys.
 struct PostgresConnection {
   std::optional<models::URIConnection> URIConnection;
-  std::string Database;  // "database"
+  std::string Database;
 };
 
 struct RedissConnection {
   std::optional<models::URIConnection> URIConnection;
-  std::int64_t Database{};  // "database": the database number
+  std::int64_t Database{};  // the database number
 };
 
 struct MongoConnection {
@@ -145,140 +145,133 @@ struct AMQPSConnection {
 struct UnknownConnection {};
 
 struct CLIConnection {
-  std::string Type;                                // "type"
-  List<std::string> Composed;                      // "composed": ready-made command lines
-  TextMap Environment;                             // "environment": variables for the client
-  std::string Bin;                                 // "bin": the client program
-  List<List<std::string>> Arguments;               // "arguments": argument vectors
-  std::optional<models::Certificate> Certificate;  // "certificate"
+  std::string Type;
+  List<std::string> Composed;         // ready-made command lines
+  TextMap Environment;                // variables for the client
+  std::string Bin;                    // the client program
+  List<List<std::string>> Arguments;  // argument vectors
+  std::optional<models::Certificate> Certificate;
 };
 
 // Every member is left out of the JSON when absent.
 struct Connection {
-  std::optional<models::PostgresConnection> PostgresConnection;  // "postgres"
-  std::optional<models::CLIConnection> CLIConnection;            // "cli"
-  std::optional<models::URIConnection> GRPCConnection;           // "grpc"
-  std::optional<models::RedissConnection> RedissConnection;      // "rediss"
-  std::optional<models::URIConnection> HTTPSConnection;          // "https"
-  std::optional<models::UnknownConnection> UnknownConnection;    // "unknown"
-  std::optional<models::MongoConnection> MongoConnection;        // "mongodb"
-  std::optional<models::AMQPSConnection> AMQPSConnection;        // "amqps"
+  std::optional<models::PostgresConnection> PostgresConnection;
+  std::optional<models::CLIConnection> CLIConnection;
+  std::optional<models::URIConnection> GRPCConnection;
+  std::optional<models::RedissConnection> RedissConnection;
+  std::optional<models::URIConnection> HTTPSConnection;
+  std::optional<models::UnknownConnection> UnknownConnection;
+  std::optional<models::MongoConnection> MongoConnection;
+  std::optional<models::AMQPSConnection> AMQPSConnection;
 };
 
 struct ConnectionWrapper {
-  models::Connection Connection;  // "connection"
+  models::Connection Connection;
 };
 
 // ---- Scaling groups
 
 struct MemoryGroup {
-  std::string Units;            // "units"
-  std::int64_t AllocationMB{};  // "allocation_mb"
-  std::int64_t MinimumMB{};     // "minimum_mb"
-  std::int64_t StepSizeMB{};    // "step_size_mb"
-  bool IsAdjustable{};          // "is_adjustable"
+  std::string Units;
+  std::int64_t AllocationMB{};
+  std::int64_t MinimumMB{};
+  std::int64_t StepSizeMB{};
+  bool IsAdjustable{};
 };
 
 struct CPUGroup {
-  std::string Units;               // "units"
-  std::int64_t AllocationCount{};  // "allocation_count"
-  std::int64_t MinimumCount{};     // "minimum_count"
-  std::int64_t StepSizeCount{};    // "step_size_count"
-  bool IsAdjustable{};             // "is_adjustable"
+  std::string Units;
+  std::int64_t AllocationCount{};
+  std::int64_t MinimumCount{};
+  std::int64_t StepSizeCount{};
+  bool IsAdjustable{};
 };
 
-struct DiskGroup {
-  std::string Units;            // "units"
-  std::int64_t AllocationMB{};  // "allocation_mb"
-  std::int64_t MinimumMB{};     // "minimum_mb"
-  std::int64_t StepSizeMB{};    // "step_size_mb"
-  bool IsAdjustable{};          // "is_adjustable"
-};
+// Disk is allotted as memory is, in megabytes.
+using DiskGroup = MemoryGroup;
 
 struct Group {
-  std::string ID;                     // "id"
-  std::int64_t Count{};               // "count": members in the group
-  std::optional<MemoryGroup> Memory;  // "memory"
-  std::optional<CPUGroup> CPU;        // "cpu"
-  std::optional<DiskGroup> Disk;      // "disk"
+  std::string ID;
+  std::int64_t Count{};  // members in the group
+  std::optional<MemoryGroup> Memory;
+  std::optional<CPUGroup> CPU;
+  std::optional<DiskGroup> Disk;
 };
 
 struct Groups {
-  List<Group> Groups;  // "groups"
+  List<Group> Groups;
 };
 
 struct MemoryGroupSet {
-  std::int64_t AllocationMB{};  // "allocation_mb"
+  std::int64_t AllocationMB{};
 };
 
 struct CPUGroupSet {
-  std::int64_t AllocationCount{};  // "allocation_count"
+  std::int64_t AllocationCount{};
 };
 
-struct DiskGroupSet {
-  std::int64_t AllocationMB{};  // "allocation_mb"
-};
+using DiskGroupSet = MemoryGroupSet;
 
 // Only the resources being changed are present; absent ones are left out.
 struct GroupSet {
-  std::optional<MemoryGroupSet> Memory;  // "memory"
-  std::optional<CPUGroupSet> CPU;        // "cpu"
-  std::optional<DiskGroupSet> Disk;      // "disk"
+  std::optional<MemoryGroupSet> Memory;
+  std::optional<CPUGroupSet> CPU;
+  std::optional<DiskGroupSet> Disk;
 };
 
 // The body of a scaling request.
 struct SetGroup {
-  GroupSet Group;  // "group"
+  GroupSet Group;
 };
 
 // ---- Deployables
 
 struct Version {
-  std::string Version;  // "version"
-  std::string Status;   // "status"
-  bool IsPreferred{};   // "is_preferred"
+  std::string Version;
+  std::string Status;
+  bool IsPreferred{};
 };
 
 struct Deployable {
-  std::string Type;                // "type": the database type
-  List<models::Version> Versions;  // "versions"
+  std::string Type;  // the database type
+  List<models::Version> Versions;
 };
 
 struct Deployables {
-  List<Deployable> Deployables;  // "deployables"
+  List<Deployable> Deployables;
 };
 
 // ---- Users and connection templates
 
 // Absent members are left out; an empty text is still written.
 struct User {
-  std::optional<std::string> Username;  // "username"
-  std::optional<std::string> Password;  // "password"
+  std::optional<std::string> Username;
+  std::optional<std::string> Password;
 };
 
 struct UserWrapper {
-  models::User User;  // "user"
+  models::User User;
 };
 
 struct UserTemplateValues {
-  std::string Password;         // "password"
-  std::string CertificateRoot;  // "certificate_root"
+  std::string Password;
+  std::string CertificateRoot;
 };
 
 // ---- IP allowlist
 
 struct WhitelistIPAddress {
-  std::optional<std::string> Description;  // "description"
-  std::optional<std::string> Address;      // "address"
+  std::optional<std::string> Description;
+  std::optional<std::string> Address;
 };
 
 struct WhitelistIPAddressWrapper {
-  models::WhitelistIPAddress WhitelistIPAddress;  // "ip_address"
+  models::WhitelistIPAddress WhitelistIPAddress;
 };
 
 // The list is left out of the JSON when empty.
 struct WhitelistIPAddressListWrapper {
-  List<models::WhitelistIPAddress> WhitelistIPAddresses;  // "ip_addresses"
+  List<models::WhitelistIPAddress> WhitelistIPAddresses;
 };
 
 // ---- Configuration
@@ -291,55 +284,55 @@ using ConfigurationSettings = std::map<std::string, kit::json::Value>;
 // ---- Inventory
 
 struct LastOperation {
-  std::string Type;         // "type"
-  std::string State;        // "state"
-  std::string Description;  // "description"
-  std::string UpdatedAt;    // "updated_at"
+  std::string Type;
+  std::string State;
+  std::string Description;
+  std::string UpdatedAt;
 };
 
 struct PlanHistory {
-  std::string ResourcePlanID;  // "resource_plan_id"
-  std::string StartData;       // "start_date"
+  std::string ResourcePlanID;
+  std::string StartData;
 };
 
 // An inventory service instance. An empty CRN stands for no instance. Times
 // are texts kept as received.
 struct Resource {
-  std::string AccountID;                  // "account_id"
-  std::int64_t CreateTime{};              // "create_time"
-  std::string CreatedAt;                  // "created_at"
-  std::string CRN;                        // "crn"
-  std::string DashboardURL;               // "dashboard_url"
-  std::string DeletedAt;                  // "deleted_at"
-  std::string GUID;                       // "guid"
-  std::string ID;                         // "id"
-  models::LastOperation LastOperation;    // "last_operation"
-  std::string Name;                       // "name"
-  List<models::PlanHistory> PlanHistory;  // "plan_history"
-  std::string RegionID;                   // "region_id"
-  std::string ResourceAliasesURL;         // "resource_aliases_url"
-  std::string ResourceBindingsURL;        // "resource_bindings_url"
-  std::string ResourceGroupID;            // "resource_group_id"
-  std::string ResourceID;                 // "resource_id"
-  std::string ResourceKeysURL;            // "resource_keys_url"
-  std::string ResourcePlanID;             // "resource_plan_id"
-  std::string State;                      // "state"
-  std::string Type;                       // "type"
-  std::string UpdatedAt;                  // "updated_at"
+  std::string AccountID;
+  std::int64_t CreateTime{};
+  std::string CreatedAt;
+  std::string CRN;
+  std::string DashboardURL;
+  std::string DeletedAt;
+  std::string GUID;
+  std::string ID;
+  models::LastOperation LastOperation;
+  std::string Name;
+  List<models::PlanHistory> PlanHistory;
+  std::string RegionID;
+  std::string ResourceAliasesURL;
+  std::string ResourceBindingsURL;
+  std::string ResourceGroupID;
+  std::string ResourceID;
+  std::string ResourceKeysURL;
+  std::string ResourcePlanID;
+  std::string State;
+  std::string Type;
+  std::string UpdatedAt;
 };
 
 struct ResourcesResponse {
-  std::int64_t RowsCount{};  // "rows_count"
-  std::string NextURL;       // "next_url": path and query of the next page, "" on the last
-  List<Resource> Resources;  // "resources"
+  std::int64_t RowsCount{};
+  std::string NextURL;  // path and query of the next page, "" on the last
+  List<Resource> Resources;
 };
 
 // The inventory service's error body, also an error value.
 struct InventoryError {
-  std::string ErrorCode;      // "error_code"
-  std::string Message;        // "message"
-  std::int64_t StatusCode{};  // "status_code"
-  std::string TransactionID;  // "transaction_id"
+  std::string ErrorCode;
+  std::string Message;
+  std::int64_t StatusCode{};
+  std::string TransactionID;
 
   // No error only when all four members are empty.
   bool IsEmpty() const {

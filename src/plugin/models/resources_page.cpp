@@ -4,8 +4,7 @@
 // error, a member of an unexpected kind, a repeated member, a number the
 // general parser might judge otherwise, or text it could read differently (an
 // escaped low surrogate, a NUL byte) sends the page to the general decoder,
-// so results and error texts are always those of DecodeJSON. Resources are
-// written as JSON text directly, in the layout of their encoded value.
+// so results and error texts are always those of DecodeJSON.
 // Unescaped runs of strings are copied 16 bytes at a time. The aligned loads
 // may read past the end of the text within its last 16 bytes, which
 // AddressSanitizer would report, so not under it.
@@ -416,51 +415,6 @@ kit::Result<ResourcesResponse> DecodeResourcesPage(const std::string& text,
 template <>
 kit::Result<ResourcesResponse> DecodeJSON<ResourcesResponse>(std::string_view text) {
   return DecodeResourcesPage(std::string(text), ResourceMembers::All);
-}
-
-void AppendResourceJSON(std::string& out, const Resource& resource, int indent, int depth) {
-  kit::json::TextWriter w(out, indent, depth);
-  auto text = [&w](std::string_view key, const std::string& value) { w.Key(key).String(value); };
-  w.BeginObject();
-  text("account_id", resource.AccountID);
-  w.Key("create_time").Integer(resource.CreateTime);
-  text("created_at", resource.CreatedAt);
-  text("crn", resource.CRN);
-  text("dashboard_url", resource.DashboardURL);
-  text("deleted_at", resource.DeletedAt);
-  text("guid", resource.GUID);
-  text("id", resource.ID);
-  w.Key("last_operation").BeginObject();
-  text("type", resource.LastOperation.Type);
-  text("state", resource.LastOperation.State);
-  text("description", resource.LastOperation.Description);
-  text("updated_at", resource.LastOperation.UpdatedAt);
-  w.EndObject();
-  text("name", resource.Name);
-  w.Key("plan_history");
-  if (resource.PlanHistory.present()) {
-    w.BeginArray();
-    for (const auto& plan : resource.PlanHistory) {
-      w.BeginObject();
-      text("resource_plan_id", plan.ResourcePlanID);
-      text("start_date", plan.StartData);
-      w.EndObject();
-    }
-    w.EndArray();
-  } else {
-    w.Null();
-  }
-  text("region_id", resource.RegionID);
-  text("resource_aliases_url", resource.ResourceAliasesURL);
-  text("resource_bindings_url", resource.ResourceBindingsURL);
-  text("resource_group_id", resource.ResourceGroupID);
-  text("resource_id", resource.ResourceID);
-  text("resource_keys_url", resource.ResourceKeysURL);
-  text("resource_plan_id", resource.ResourcePlanID);
-  text("state", resource.State);
-  text("type", resource.Type);
-  text("updated_at", resource.UpdatedAt);
-  w.EndObject();
 }
 
 }  // namespace qst::models
