@@ -259,7 +259,7 @@ TEST_F(SimChanges, BackupFailures) {
                                "Creating an on-demand backup"),
              "", 1);
 
-  // A poll that fails ends the wait with its error.
+  // A poll that fails ends the wait with its error, and says how to follow the task.
   sim.Fault({{"route", "/v4/norvale/tasks"}, {"status", 500}, {"body", "poll failed"}});
   auto polled = sandbox.Run({"backup-now", "demo-redis"});
   const Started pending = startedTask(polled.out);
@@ -267,7 +267,9 @@ TEST_F(SimChanges, BackupFailures) {
              launched("The backup is being created with this task:", pending, sim.Crn("demo-redis"),
                       "Creating an on-demand backup") +
                  "FAILED\nError response from server. Status code: 500; message: poll failed\n\n",
-             "", 1);
+             "The task may still be running. To follow it, run: norvalecloud qst task-show " +
+                 pending.id + "\n",
+             1);
 
   sim.Fault({{"route", "/v4/norvale/deployments"}, {"method", "POST"}, {"status", 409}});
   EXPECT_RUN(sandbox.Run({"backup-now", "demo-redis"}),

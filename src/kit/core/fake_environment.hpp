@@ -2,7 +2,10 @@
 // that sleeping advances, recorded process starts and an exit that throws.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
+#include <utility>
 #include <sstream>
 
 #include "kit/core/environment.hpp"
@@ -24,6 +27,11 @@ class FakeEnvironment : public Environment {
   std::vector<std::chrono::milliseconds> sleeps;
   std::vector<ProcessSpec> processes;
   int processStatus = 0;
+  // Called after every sleep (the clock already advanced): lets a test act
+  // while a wait is under way, for example interrupt().
+  std::function<void()> onSleep;
+  // The interrupt notice in force: its line and status.
+  std::optional<std::pair<std::string, int>> interruptNotice;
 
   std::istream& in() override { return input; }
   std::ostream& out() override { return output; }
@@ -43,12 +51,24 @@ class FakeEnvironment : public Environment {
   void sleep(std::chrono::milliseconds duration) override {
     sleeps.push_back(duration);
     clock += duration;
+    if (onSleep) onSleep();
   }
   Result<int> runProcess(const ProcessSpec& launch) override {
     processes.push_back(launch);
     return processStatus;
   }
   [[noreturn]] void exit(int status) override { throw ExitCalled{status}; }
+  void setInterruptNotice(std::string notice, int status) override {
+    interruptNotice.emplace(std::move(notice), status);
+  }
+  void clearInterruptNotice() override { interruptNotice.reset(); }
+  // An interrupt (Ctrl-C): with a notice in force, its line on the errors and
+  // an exit with its status; otherwise the exit status of SIGINT.
+  [[noreturn]] void interrupt() {
+    if (!interruptNotice) throw ExitCalled{130};
+    errors << interruptNotice->first << '\n';
+    throw ExitCalled{interruptNotice->second};
+  }
 };
 
 }  // namespace kit

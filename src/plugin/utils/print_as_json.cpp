@@ -12,17 +12,17 @@ void PrintAsJSON(kit::terminal::UI& ui, const kit::json::Value& value) {
   } catch (const std::exception&) {
     text.clear();
   }
-  ui.Say(text);
+  ui.Document(text);
 }
 
 void PrintAsJSONArray(kit::terminal::UI& ui, std::size_t count,
                       const std::function<void(std::string&, std::size_t)>& element) {
   if (count == 0) {
-    ui.Say("null");
+    ui.Document("null");
     return;
   }
   constexpr std::size_t kChunk = 64 << 10;
-  std::ostream& out = ui.Writer();
+  std::ostream& out = ui.DocumentWriter();
   std::string text = "[";
   for (std::size_t i = 0; i < count; ++i) {
     text += i > 0 ? ",\n " : "\n ";
