@@ -90,7 +90,7 @@ TEST(SimScripts, JsonRunsKeepStandardOutputForTheDocument) {
     const auto result = sandbox.Run(run.args);
     EXPECT_EQ(result.status, 0) << label << result.out << result.err;
     EXPECT_EQ(result.err, "") << label;
-    EXPECT_NO_THROW((void)json::parse(result.out)) << label << result.out;
+    EXPECT_TRUE(json::accept(result.out)) << label << result.out;
   }
   // Every data-service call fails from here on: in each failure style, the
   // message goes to standard error and standard output stays empty.
