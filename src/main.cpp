@@ -1,16 +1,43 @@
 // The plug-in's program: the host tool starts it once per request.
+#include <unistd.h>
+
+#include <cerrno>
+#include <cstring>
 #include <ios>
 
 #include "kit/context/plugin_context.hpp"
 #include "kit/core/environment.hpp"
 #include "kit/plugin/plugin.hpp"
 #include "kit/trace/trace_transport.hpp"
+#include "metadata_document.inc"
 #include "plugin/commands/command_table.hpp"
 #include "plugin/core/plugin.hpp"
 
+namespace {
+
+// The metadata answer, as built: the host asks for it often, and nothing of
+// the program needs to be set up to give it. A failed write is ignored.
+void writeMetadataDocument() {
+  const unsigned char* next = kMetadataDocument;
+  std::size_t left = sizeof kMetadataDocument;
+  while (left > 0) {
+    const ssize_t n = ::write(STDOUT_FILENO, next, left);
+    if (n < 0 && errno == EINTR) continue;
+    if (n <= 0) return;
+    next += n;
+    left -= static_cast<std::size_t>(n);
+  }
+}
+
+}  // namespace
+
 int main(int argc, char** argv) {
-  // The standard streams keep their own buffers, so an answer such as the
-  // metadata document reaches the host in a single write.
+  if (argc == 2 && std::strcmp(argv[1], "SendMetadata") == 0) {
+    writeMetadataDocument();
+    return 0;
+  }
+  // The standard streams keep their own buffers, so an answer reaches the
+  // host in as few writes as possible.
   std::ios::sync_with_stdio(false);
   kit::RealEnvironment env;
   // libcurl transports (loaded on first use) with request tracing.

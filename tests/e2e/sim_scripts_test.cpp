@@ -55,8 +55,7 @@ TEST(SimScripts, JsonRunsKeepStandardOutputForTheDocument) {
   e2e::Sim sim;
   e2e::SimSandbox sandbox(sim);
   const std::string postgres = deploymentPath(sim, "demo-postgres");
-  const std::string backupID =
-      json::parse(sim.Get(postgres + "/backups").body)["backups"][0]["id"];
+  const std::string backupID = json::parse(sim.Get(postgres + "/backups").body)["backups"][0]["id"];
   const std::string taskID = json::parse(sim.Get(postgres + "/tasks").body)["tasks"][0]["id"];
   // Every command, in table order, with arguments that work against the simulator.
   const struct {
@@ -113,7 +112,8 @@ class SimWaits : public ::testing::Test {
   explicit SimWaits(const std::string& taskSeconds = "0")
       : sim({"--task-seconds", taskSeconds}), sandbox(sim) {}
   void faultPolls(int count, int status, const std::string& body) {
-    sim.Fault({{"route", "/v4/norvale/tasks"}, {"count", count}, {"status", status}, {"body", body}});
+    sim.Fault(
+        {{"route", "/v4/norvale/tasks"}, {"count", count}, {"status", status}, {"body", body}});
   }
   e2e::Sim sim;
   e2e::SimSandbox sandbox;
@@ -164,11 +164,10 @@ TEST_F(SimWaits, AServiceThatStaysDownIsGivenUpOnWithinAMinute) {
   const auto took = Clock::now() - started;
   const std::string id = startedTaskID(run.out);
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.out.ends_with(
-      "FAILED\nError response from server. Status code: 503; message: down\n\n"))
+  EXPECT_TRUE(
+      run.out.ends_with("FAILED\nError response from server. Status code: 503; message: down\n\n"))
       << run.out;
-  EXPECT_TRUE(run.err.ends_with("trying again in 20 seconds\n" + kFollowUp + id + "\n"))
-      << run.err;
+  EXPECT_TRUE(run.err.ends_with("trying again in 20 seconds\n" + kFollowUp + id + "\n")) << run.err;
   EXPECT_GE(took, std::chrono::seconds(40));
   EXPECT_LE(took, std::chrono::seconds(90));
 }
@@ -199,8 +198,8 @@ TEST_F(SimLongTasks, TheWaitTimeoutEndsAWaitWithTheFollowUpLine) {
   const auto run = sandbox.Run({"backup-now", "demo-redis"});
   const auto took = Clock::now() - started;
   EXPECT_EQ(run.status, 1);
-  EXPECT_TRUE(run.out.ends_with(
-      "FAILED\nThe task did not end within QST_WAIT_TIMEOUT (2 seconds)\n\n"))
+  EXPECT_TRUE(
+      run.out.ends_with("FAILED\nThe task did not end within QST_WAIT_TIMEOUT (2 seconds)\n\n"))
       << run.out;
   EXPECT_EQ(run.err, kFollowUp + startedTaskID(run.out) + "\n");
   EXPECT_GE(took, std::chrono::milliseconds(1900));
@@ -308,10 +307,10 @@ TEST(SimLogin, ARefusedTokenSaysToLogInAgainInEveryFailureStyle) {
   e2e::SimSandbox sandbox(sim);
   // The main call of a "printed" command: its message, then the advice.
   sim.Fault({{"route", deploymentPath(sim, "demo-redis")}, {"status", 401}, {"body", "expired"}});
-  EXPECT_RUN(sandbox.Run({"about", "demo-redis"}),
-             "Error response from server. Status code: 401; message: expired\n" + kLogInAgain +
-                 "\n",
-             "", 1);
+  EXPECT_RUN(
+      sandbox.Run({"about", "demo-redis"}),
+      "Error response from server. Status code: 401; message: expired\n" + kLogInAgain + "\n", "",
+      1);
   // The inventory, whose failures are reported under FAILED.
   sim.Fault({{"route", "/v1/resource_instances"}, {"status", 401}, {"body", "expired"}});
   EXPECT_RUN(sandbox.Run({"about", "demo-redis"}),

@@ -270,8 +270,7 @@ int App::Run(Environment& env, const std::vector<std::string>& args) const {
   if (!invocation) {
     // A run that asked for a document keeps standard output for it alone.
     auto& report = boolFlagGiven(*command, documentFlag, rest) ? env.err() : out;
-    report << "Incorrect Usage: " << invocation.error().message << "\n\n"
-           << CommandHelp(*command);
+    report << "Incorrect Usage: " << invocation.error().message << "\n\n" << CommandHelp(*command);
     report.flush();
     return kExitFailed;
   }

@@ -5,8 +5,8 @@
 #include <functional>
 #include <map>
 #include <optional>
-#include <utility>
 #include <sstream>
+#include <utility>
 
 #include "kit/core/environment.hpp"
 

@@ -54,7 +54,9 @@ bool resolve(void* library, const char* name, F& function, std::string& error) {
 
 CurlApi loadCurl() {
   CurlApi api;
-  void* library = dlopen("libcurl.so.4", RTLD_NOW | RTLD_LOCAL);
+  // Lazy binding: libcurl and the libraries it pulls in resolve a function on
+  // its first call, not all of their thousands of symbols at load.
+  void* library = dlopen("libcurl.so.4", RTLD_LAZY | RTLD_LOCAL);
   if (library == nullptr) {
     const char* reason = dlerror();
     api.error = std::string("cannot load libcurl: ") + (reason ? reason : "unknown error");

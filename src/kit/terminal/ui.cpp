@@ -17,8 +17,8 @@ terminal::Prompt UI::Prompt(std::string message, PromptOptions options) {
 
 terminal::Prompt UI::ChoicesPrompt(std::string message, std::vector<std::string> choices,
                                    PromptOptions options) {
-  return terminal::Prompt(std::move(message), std::move(choices), std::move(options), in_,
-                          Writer(), terminal_);
+  return terminal::Prompt(std::move(message), std::move(choices), std::move(options), in_, Writer(),
+                          terminal_);
 }
 
 kit::Result<std::string> UI::Ask(std::string message) {

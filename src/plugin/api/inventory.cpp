@@ -16,9 +16,10 @@ std::string collectionURL(const std::string& endpoint) {
 
 // Sends an inventory request. A failure answer is the inventory's decoded error
 // when its body fills one, otherwise the REST layer's ErrorResponse (a failure
-// never passes for an empty answer).
-template <class T>
-kit::Result<T> inventoryFetch(const kit::rest::Client& client, const kit::rest::Request& request) {
+// never passes for an empty answer). `decode` reads a success answer's body.
+template <class T, class Decode>
+kit::Result<T> inventoryFetch(const kit::rest::Client& client, const kit::rest::Request& request,
+                              Decode&& decode) {
   models::InventoryError failure;
   auto response = client.Do(request, nullptr, [&failure](const kit::json::Value& value) {
     return models::Decode(value, failure);
@@ -32,12 +33,27 @@ kit::Result<T> inventoryFetch(const kit::rest::Client& client, const kit::rest::
   }
   auto withBody = detail::ensureBody(std::move(response));
   if (!withBody) return kit::Fail(withBody.error());
-  auto record = models::DecodeJSON<T>(withBody->body);
+  kit::Result<T> record = decode(withBody->body);
   if (!record) {
     return kit::Fail(
         kit::Error(record.error().message, kit::Error::Kind::Decode, withBody->statusCode));
   }
   return record;
+}
+
+template <class T>
+kit::Result<T> inventoryFetch(const kit::rest::Client& client, const kit::rest::Request& request) {
+  return inventoryFetch<T>(client, request,
+                           [](const std::string& body) { return models::DecodeJSON<T>(body); });
+}
+
+// A listing page, its resources read with `members`.
+kit::Result<models::ResourcesResponse> fetchPage(const kit::rest::Client& client,
+                                                 const kit::rest::Request& request,
+                                                 models::ResourceMembers members) {
+  return inventoryFetch<models::ResourcesResponse>(
+      client, request,
+      [members](const std::string& body) { return models::DecodeResourcesPage(body, members); });
 }
 
 // Walks the pages that follow `first`: each next page is the endpoint followed
@@ -46,7 +62,8 @@ kit::Result<T> inventoryFetch(const kit::rest::Client& client, const kit::rest::
 // rather than going round for ever.
 template <class Visit>
 kit::Status walkPages(const kit::rest::Client& client, const std::string& endpoint,
-                      models::ResourcesResponse first, Visit&& visit) {
+                      models::ResourcesResponse first, models::ResourceMembers members,
+                      Visit&& visit) {
   std::set<std::string> seen;
   models::ResourcesResponse page = std::move(first);
   while (true) {
@@ -54,8 +71,7 @@ kit::Status walkPages(const kit::rest::Client& client, const std::string& endpoi
     if (!seen.insert(page.NextURL).second) {
       return kit::Fail("The inventory service returned the page " + page.NextURL + " twice");
     }
-    auto next = inventoryFetch<models::ResourcesResponse>(
-        client, kit::rest::GetRequest(endpoint + page.NextURL));
+    auto next = fetchPage(client, kit::rest::GetRequest(endpoint + page.NextURL), members);
     if (!next) return kit::Fail(next.error());
     page = std::move(*next);
   }
@@ -74,48 +90,51 @@ kit::Result<models::Resource> InventoryClient::GetResource(std::string_view name
       rest(), kit::rest::GetRequest(url).Query("name", std::string(nameOrCRN)));
   if (!first) return kit::Fail(first.error());
   std::optional<models::Resource> match;
-  KIT_TRY(walkPages(rest(), endpoint(), std::move(*first), [&](models::ResourcesResponse& page) {
-    for (auto& resource : page.Resources) {
-      if (resource.Name == nameOrCRN) {
-        match = std::move(resource);
-        return true;
-      }
-    }
-    return false;
-  }));
+  KIT_TRY(walkPages(rest(), endpoint(), std::move(*first), models::ResourceMembers::All,
+                    [&](models::ResourcesResponse& page) {
+                      for (auto& resource : page.Resources) {
+                        if (resource.Name == nameOrCRN) {
+                          match = std::move(resource);
+                          return true;
+                        }
+                      }
+                      return false;
+                    }));
   if (!match || match->CRN.empty()) {
     return kit::Fail("Nothing found matching name " + std::string(nameOrCRN));
   }
   return *match;
 }
 
-kit::Status InventoryClient::getQDSResources(
-    std::string_view planPattern, std::vector<models::List<models::Resource>>& pages) const {
+kit::Status InventoryClient::getQDSResources(std::string_view planPattern,
+                                             models::ResourceMembers members,
+                                             const PageVisitor& visit) const {
   auto request = kit::rest::GetRequest(collectionURL(endpoint()))
                      .Query("resource_plan_id", std::string(planPattern))
                      .Query("resource_group_id", context().CurrentResourceGroup().GUID);
-  auto first = inventoryFetch<models::ResourcesResponse>(rest(), request);
+  auto first = fetchPage(rest(), request, members);
   if (!first) return kit::Fail(first.error());
-  return walkPages(rest(), endpoint(), std::move(*first), [&](models::ResourcesResponse& page) {
-    pages.push_back(std::move(page.Resources));
-    return false;
-  });
+  return walkPages(rest(), endpoint(), std::move(*first), members,
+                   [&](models::ResourcesResponse& page) {
+                     visit(page.Resources);
+                     // The next page replaces this one; its resources go now.
+                     page.Resources = {};
+                     return false;
+                   });
+}
+
+kit::Status InventoryClient::EachQDSResourcesPage(models::ResourceMembers members,
+                                                  const PageVisitor& visit) const {
+  KIT_TRY(getQDSResources(kDatabasePlans, members, visit));
+  return getQDSResources(kMessagingPlans, members, visit);
 }
 
 kit::Result<std::vector<models::Resource>> InventoryClient::GetAllQDSResources() const {
-  // Pages are kept as they come and joined once at the end: thousands of
-  // resources are then moved once instead of at every growth of one list.
-  std::vector<models::List<models::Resource>> pages;
-  KIT_TRY(getQDSResources(kDatabasePlans, pages));
-  KIT_TRY(getQDSResources(kMessagingPlans, pages));
-  std::size_t count = 0;
-  for (const auto& page : pages) count += page.size();
   std::vector<models::Resource> resources;
-  resources.reserve(count);
-  for (auto& page : pages) {
-    for (auto& resource : page) resources.push_back(std::move(resource));
-    page = {};
-  }
+  KIT_TRY(
+      EachQDSResourcesPage(models::ResourceMembers::All, [&](models::List<models::Resource>& page) {
+        for (auto& resource : page) resources.push_back(std::move(resource));
+      }));
   return resources;
 }
 

@@ -2,6 +2,7 @@
 // the database and messaging instances of the current resource group.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -10,6 +11,7 @@
 #include "kit/core/result.hpp"
 #include "plugin/api/client.hpp"
 #include "plugin/models/records.hpp"
+#include "plugin/models/resources_page.hpp"
 
 namespace qst::api {
 
@@ -34,10 +36,15 @@ class InventoryClient : public Client {
   // fails the whole listing.
   kit::Result<std::vector<models::Resource>> GetAllQDSResources() const;
 
+  // The same pages, each handed to `visit` as it arrives (nothing is kept
+  // here), its resources read with `members`. A failing page ends the walk
+  // with its error after the pages before it were visited.
+  using PageVisitor = std::function<void(models::List<models::Resource>&)>;
+  kit::Status EachQDSResourcesPage(models::ResourceMembers members, const PageVisitor& visit) const;
+
  private:
-  // Appends each page's resources to `pages`, in order.
-  kit::Status getQDSResources(std::string_view planPattern,
-                              std::vector<models::List<models::Resource>>& pages) const;
+  kit::Status getQDSResources(std::string_view planPattern, models::ResourceMembers members,
+                              const PageVisitor& visit) const;
 };
 
 // Refreshes the IAM token once (outcome ignored), then fixes the context's

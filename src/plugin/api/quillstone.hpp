@@ -88,9 +88,9 @@ class QuillstoneClient : public Client {
   kit::Result<models::List<models::Task>> Tasks(std::string_view deploymentID) const;
   // GET /tasks/{task id}. The answer is read whatever its status: an "errors"
   // text in it fails the lookup with an ErrorResponse of the status and that
-  // text; a failure status with a JSON body without "errors" yields its
-  // (possibly empty) task. A 303 answer (seen with the no-redirect client)
-  // yields its task and its Location resolved against the request URL.
+  // text; any other failure status fails it with the status and the body. A
+  // 303 answer (seen with the no-redirect client) yields its task and its
+  // Location resolved against the request URL.
   kit::Result<TaskLookup> Task(std::string_view taskID) const;
 };
 

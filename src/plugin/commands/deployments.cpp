@@ -42,30 +42,34 @@ class Deployments : public DeploymentCommand {
                ColorizeBold(plugin_->CurrentAccount().Name, EntityNameColor) + " as " +
                ColorizeBold(plugin_->UserEmail(), EntityNameColor) + "...");
     }
-    // A resource group can hold thousands of deployments: pages, records and
-    // the output take tens of megabytes.
-    kit::PrepareHeap(std::size_t{32} << 20);
-    auto resources = invClient_->GetAllQDSResources();
-    if (!resources) return kit::Fail(resources.error());
+    // A resource group can hold tens of thousands of deployments. Each page is
+    // taken apart as it arrives, so only the rows (or the held JSON text) grow.
+    kit::PrepareHeap(std::size_t{8} << 20);
     if (json) {
-      // No instances at all is written as null.
-      PrintAsJSONArray(*ui_, resources->size(), [&](std::string& text, std::size_t i) {
-        models::AppendResourceJSON(text, (*resources)[i], 1, 1);
-      });
-      return {};
+      HeldJSONArray array;
+      KIT_TRY(invClient_->EachQDSResourcesPage(
+          models::ResourceMembers::All, [&](models::List<models::Resource>& page) {
+            for (const auto& resource : page)
+              models::AppendResourceJSON(array.Next(), resource, 1, 1);
+          }));
+      return array.Print(*ui_);
     }
+    // Rows wait in the table until the whole listing has arrived: a failure on
+    // a later page prints no table at all.
+    auto table = all ? ui_->Table({"Name", "CRN"}) : ui_->Table({"Name", "Location", "State"});
+    KIT_TRY(invClient_->EachQDSResourcesPage(
+        models::ResourceMembers::Listed, [&](models::List<models::Resource>& page) {
+          for (auto& resource : page) {
+            if (all) {
+              table->Add({std::move(resource.Name), std::move(resource.CRN)});
+            } else {
+              table->Add({std::move(resource.Name), std::move(resource.RegionID),
+                          std::move(resource.State)});
+            }
+          }
+        }));
     ui_->Ok();
-    if (all) {
-      auto table = ui_->Table({"Name", "CRN"});
-      for (const auto& resource : *resources) table->Add({resource.Name, resource.CRN});
-      table->Print();
-    } else {
-      auto table = ui_->Table({"Name", "Location", "State"});
-      for (const auto& resource : *resources) {
-        table->Add({resource.Name, resource.RegionID, resource.State});
-      }
-      table->Print();
-    }
+    table->Print();
     return {};
   }
 };

@@ -1,65 +1,38 @@
 // Inventory listings can run to thousands of resources, so their pages are
-// read with RapidJSON straight into the records instead of through a generic
-// value first. The fast reader takes only the plain shape: a parse error, a
-// member of an unexpected kind, a repeated member, a number that is not a
-// 64-bit integer, or text the general parser could judge differently (an
-// escaped low surrogate, a NUL byte) sends the page to the general decoder, so
-// results and error texts are always those of DecodeJSON. Resources are
+// read with RapidJSON's event reader straight into the records, with no
+// document in between. The fast reader takes only the plain shape: a parse
+// error, a member of an unexpected kind, a repeated member, a number the
+// general parser might judge otherwise, or text it could read differently (an
+// escaped low surrogate, a NUL byte) sends the page to the general decoder,
+// so results and error texts are always those of DecodeJSON. Resources are
 // written as JSON text directly, in the layout of their encoded value.
-#include <rapidjson/document.h>
+// Unescaped runs of strings are copied 16 bytes at a time. The aligned loads
+// may read past the end of the text within its last 16 bytes, which
+// AddressSanitizer would report, so not under it.
+#if defined(__SANITIZE_ADDRESS__)
+#define QST_ADDRESS_SANITIZER
+#elif defined(__has_feature)
+#if __has_feature(address_sanitizer)
+#define QST_ADDRESS_SANITIZER
+#endif
+#endif
+#if defined(__SSE2__) && !defined(QST_ADDRESS_SANITIZER)
+#define RAPIDJSON_SSE2
+#endif
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <charconv>
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <vector>
 
 #include "plugin/models/codec.hpp"
 #include "plugin/models/resources_page.hpp"
 
 namespace qst::models {
 namespace {
-
-using Json = rapidjson::Document::ValueType;
-
-// Builds the document while keeping the nesting limit of ParseJSON.
-class DepthLimitedBuilder {
- public:
-  explicit DepthLimitedBuilder(rapidjson::Document& document) : document_(document) {}
-
-  bool Null() { return document_.Null(); }
-  bool Bool(bool b) { return document_.Bool(b); }
-  bool Int(int n) { return document_.Int(n); }
-  bool Uint(unsigned n) { return document_.Uint(n); }
-  bool Int64(std::int64_t n) { return document_.Int64(n); }
-  bool Uint64(std::uint64_t n) { return document_.Uint64(n); }
-  bool Double(double n) { return document_.Double(n); }
-  bool RawNumber(const char* text, rapidjson::SizeType length, bool copy) {
-    return document_.RawNumber(text, length, copy);
-  }
-  bool String(const char* text, rapidjson::SizeType length, bool copy) {
-    return document_.String(text, length, copy);
-  }
-  bool Key(const char* text, rapidjson::SizeType length, bool copy) {
-    return document_.Key(text, length, copy);
-  }
-  bool StartObject() { return enter() && document_.StartObject(); }
-  bool EndObject(rapidjson::SizeType members) {
-    --depth_;
-    return document_.EndObject(members);
-  }
-  bool StartArray() { return enter() && document_.StartArray(); }
-  bool EndArray(rapidjson::SizeType elements) {
-    --depth_;
-    return document_.EndArray(elements);
-  }
-
- private:
-  bool enter() { return depth_++ < kMaxJSONDepth; }
-
-  rapidjson::Document& document_;
-  int depth_ = 0;
-};
 
 // Whether text[i] starts an escaped surrogate: "\\u" then D and one of `second`.
 bool surrogateEscapeAt(std::string_view text, std::size_t i, const char* second) {
@@ -99,80 +72,8 @@ bool allASCII(std::string_view text) {
   return true;
 }
 
-// Each reader returns false for anything it leaves to the general decoder.
-
-bool readText(const Json& v, std::string& out) {
-  if (v.IsString()) {
-    out.assign(v.GetString(), v.GetStringLength());
-    return true;
-  }
-  return v.IsNull();
-}
-
-bool readInteger(const Json& v, std::int64_t& out) {
-  if (v.IsInt64()) {
-    out = v.GetInt64();
-    return true;
-  }
-  return v.IsNull();
-}
-
-// `member` returns the bit of the member it filled (0 for a member it does not
-// know, which is skipped) or nullopt when it cannot read the value.
-template <class Member>
-bool readObject(const Json& v, Member&& member) {
-  if (v.IsNull()) return true;
-  if (!v.IsObject()) return false;
-  std::uint32_t seen = 0;
-  for (auto m = v.MemberBegin(); m != v.MemberEnd(); ++m) {
-    std::optional<std::uint32_t> bit =
-        member(std::string_view(m->name.GetString(), m->name.GetStringLength()), m->value);
-    if (!bit || (seen & *bit) != 0) return false;
-    seen |= *bit;
-  }
-  return true;
-}
-
-template <class T, class Element>
-bool readList(const Json& v, List<T>& out, Element&& element) {
-  out.clear();
-  if (v.IsNull()) {
-    out.setPresent(false);
-    return true;
-  }
-  if (!v.IsArray()) return false;
-  out.setPresent(true);
-  out.reserve(v.Size());
-  for (const auto& item : v.GetArray()) {
-    if (!element(item, out.emplace_back())) return false;
-  }
-  return true;
-}
-
-// Shorthand for the member callbacks: the bit of member `index` when `ok`.
-std::optional<std::uint32_t> filled(bool ok, int index) {
-  if (!ok) return std::nullopt;
-  return std::uint32_t{1} << index;
-}
-
-bool readLastOperation(const Json& v, LastOperation& out) {
-  return readObject(v, [&](std::string_view key, const Json& m) -> std::optional<std::uint32_t> {
-    if (key == "type") return filled(readText(m, out.Type), 0);
-    if (key == "state") return filled(readText(m, out.State), 1);
-    if (key == "description") return filled(readText(m, out.Description), 2);
-    if (key == "updated_at") return filled(readText(m, out.UpdatedAt), 3);
-    return 0;
-  });
-}
-
-bool readPlanHistory(const Json& v, PlanHistory& out) {
-  return readObject(v, [&](std::string_view key, const Json& m) -> std::optional<std::uint32_t> {
-    if (key == "resource_plan_id") return filled(readText(m, out.ResourcePlanID), 0);
-    if (key == "start_date") return filled(readText(m, out.StartData), 1);
-    return 0;
-  });
-}
-
+// The text members of a resource, by key. Their position is their bit in the
+// resource frame's record of members seen.
 struct TextMember {
   std::string_view key;
   std::string Resource::*member;
@@ -199,64 +100,322 @@ constexpr TextMember kResourceTexts[] = {
     {"updated_at", &Resource::UpdatedAt},
 };
 constexpr int kResourceTextCount = sizeof(kResourceTexts) / sizeof(kResourceTexts[0]);
+constexpr int kCreateTimeBit = kResourceTextCount;
+constexpr int kLastOperationBit = kResourceTextCount + 1;
+constexpr int kPlanHistoryBit = kResourceTextCount + 2;
 
-bool readResource(const Json& v, Resource& out) {
-  return readObject(v, [&](std::string_view key, const Json& m) -> std::optional<std::uint32_t> {
-    for (int i = 0; i < kResourceTextCount; ++i) {
-      if (key == kResourceTexts[i].key)
-        return filled(readText(m, out.*kResourceTexts[i].member), i);
+// The text members the listing table shows.
+constexpr std::uint32_t kListedTexts = (1u << 2) | (1u << 7) | (1u << 8) | (1u << 15);
+constexpr std::uint32_t kAllTexts = (1u << kResourceTextCount) - 1;
+
+// What the next value in the current container must be, and where it goes.
+enum class Slot {
+  Skip,           // a member no record defines: any value
+  Text,           // a string (kept in text_ unless that is null) or null
+  Integer,        // a 64-bit integer (into integer_) or null
+  Page,           // the top-level object
+  Resources,      // the page's list of resources, or null
+  Resource,       // an object or null, appended to the resources
+  LastOperation,  // an object or null
+  PlanHistory,    // a list or null
+  Plan,           // an object or null, appended to the plan history
+};
+
+// The containers being read; Skip for one inside a member no record defines.
+enum class Frame { Skip, Page, Resources, Resource, LastOperation, PlanHistory, Plan };
+
+// Events of the reader into a page; a handler returning false stops the
+// parse, and the page goes to the general decoder.
+class PageReader {
+ public:
+  PageReader(ResourcesResponse& page, std::uint32_t keptTexts)
+      : page_(page), keptTexts_(keptTexts) {}
+
+  bool Null() {
+    switch (expected()) {
+      case Slot::Skip:
+      case Slot::Text:
+      case Slot::Integer:
+      case Slot::LastOperation:
+        return true;
+      case Slot::Resources:
+        page_.Resources.setPresent(false);
+        return true;
+      case Slot::PlanHistory:
+        resource().PlanHistory.setPresent(false);
+        return true;
+      case Slot::Resource:
+        page_.Resources.emplace_back();
+        return true;
+      case Slot::Plan:
+        resource().PlanHistory.emplace_back();
+        return true;
+      case Slot::Page:
+        return false;
     }
-    if (key == "create_time") return filled(readInteger(m, out.CreateTime), kResourceTextCount);
+    return false;
+  }
+  bool Bool(bool) { return expected() == Slot::Skip; }
+  bool Int(int) { return false; }  // numbers arrive as text (RawNumber)
+  bool Uint(unsigned) { return false; }
+  bool Int64(std::int64_t) { return false; }
+  bool Uint64(std::uint64_t) { return false; }
+  bool Double(double) { return false; }
+
+  bool RawNumber(const char* text, rapidjson::SizeType length, bool) {
+    std::string_view literal(text, length);
+    switch (expected()) {
+      case Slot::Skip:
+        return plainNumber(literal);
+      case Slot::Integer:
+        return integer(literal, *integer_);
+      default:
+        return false;
+    }
+  }
+
+  bool String(const char* text, rapidjson::SizeType length, bool) {
+    switch (expected()) {
+      case Slot::Skip:
+        return true;
+      case Slot::Text:
+        if (text_ != nullptr) text_->assign(text, length);
+        return true;
+      default:
+        return false;
+    }
+  }
+
+  bool StartObject() {
+    if (depth_ >= kMaxJSONDepth) return false;
+    switch (expected()) {
+      case Slot::Skip:
+        return open(Frame::Skip);
+      case Slot::Page:
+        return open(Frame::Page);
+      case Slot::Resource:
+        page_.Resources.emplace_back();
+        return open(Frame::Resource);
+      case Slot::LastOperation:
+        return open(Frame::LastOperation);
+      case Slot::Plan:
+        resource().PlanHistory.emplace_back();
+        return open(Frame::Plan);
+      default:
+        return false;
+    }
+  }
+
+  bool StartArray() {
+    if (depth_ >= kMaxJSONDepth) return false;
+    switch (expected()) {
+      case Slot::Skip:
+        return open(Frame::Skip);
+      case Slot::Resources:
+        page_.Resources.setPresent(true);
+        return open(Frame::Resources);
+      case Slot::PlanHistory:
+        resource().PlanHistory.setPresent(true);
+        return open(Frame::PlanHistory);
+      default:
+        return false;
+    }
+  }
+
+  bool EndObject(rapidjson::SizeType) { return close(); }
+  bool EndArray(rapidjson::SizeType) { return close(); }
+
+  bool Key(const char* text, rapidjson::SizeType length, bool) {
+    std::string_view key(text, length);
+    Opened& top = frames_.back();
+    int bit = -1;
+    next_ = Slot::Skip;
+    switch (top.frame) {
+      case Frame::Page:
+        if (key == "rows_count") {
+          bit = 0, next_ = Slot::Integer, integer_ = &page_.RowsCount;
+        } else if (key == "next_url") {
+          bit = 1, next_ = Slot::Text, text_ = &page_.NextURL;
+        } else if (key == "resources") {
+          bit = 2, next_ = Slot::Resources;
+        }
+        break;
+      case Frame::Resource:
+        bit = resourceMember(key);
+        break;
+      case Frame::LastOperation: {
+        LastOperation& operation = resource().LastOperation;
+        std::string* members[] = {&operation.Type, &operation.State, &operation.Description,
+                                  &operation.UpdatedAt};
+        constexpr std::string_view keys[] = {"type", "state", "description", "updated_at"};
+        keepText(key, keys, members, keptTexts_ == kAllTexts, bit);
+        break;
+      }
+      case Frame::Plan: {
+        PlanHistory& plan = resource().PlanHistory.back();
+        std::string* members[] = {&plan.ResourcePlanID, &plan.StartData};
+        constexpr std::string_view keys[] = {"resource_plan_id", "start_date"};
+        keepText(key, keys, members, keptTexts_ == kAllTexts, bit);
+        break;
+      }
+      default:  // members of objects no record defines
+        break;
+    }
+    if (bit < 0) return true;
+    const std::uint64_t mask = std::uint64_t{1} << bit;
+    if ((top.seen & mask) != 0) return false;  // the general decoder keeps the last one
+    top.seen |= mask;
+    return true;
+  }
+
+  // Whether the whole text was one page.
+  bool complete() const { return frames_.empty() && done_; }
+
+ private:
+  struct Opened {
+    Frame frame;
+    std::uint64_t seen = 0;  // members read so far, by bit
+  };
+
+  Resource& resource() { return page_.Resources.back(); }
+
+  // The slot of the value that begins now.
+  Slot expected() const {
+    if (frames_.empty()) return done_ ? Slot::Skip : Slot::Page;
+    switch (frames_.back().frame) {
+      case Frame::Resources:
+        return Slot::Resource;
+      case Frame::PlanHistory:
+        return Slot::Plan;
+      case Frame::Skip:
+        return Slot::Skip;
+      default:
+        return next_;
+    }
+  }
+
+  bool open(Frame frame) {
+    frames_.push_back({frame});
+    ++depth_;
+    return true;
+  }
+
+  bool close() {
+    frames_.pop_back();
+    --depth_;
+    if (frames_.empty()) done_ = true;
+    return true;
+  }
+
+  // The bit of a resource member, and where its value goes; -1 for a member
+  // the record does not define.
+  int resourceMember(std::string_view key) {
+    for (int i = 0; i < kResourceTextCount; ++i) {
+      if (key == kResourceTexts[i].key) {
+        next_ = Slot::Text;
+        text_ = (keptTexts_ & (1u << i)) != 0 ? &(resource().*kResourceTexts[i].member) : nullptr;
+        return i;
+      }
+    }
+    if (key == "create_time") {
+      next_ = Slot::Integer;
+      integer_ = &resource().CreateTime;
+      return kCreateTimeBit;
+    }
     if (key == "last_operation") {
-      return filled(readLastOperation(m, out.LastOperation), kResourceTextCount + 1);
+      next_ = Slot::LastOperation;
+      return kLastOperationBit;
     }
     if (key == "plan_history") {
-      return filled(readList(m, out.PlanHistory, readPlanHistory), kResourceTextCount + 2);
+      next_ = Slot::PlanHistory;
+      return kPlanHistoryBit;
     }
-    return 0;
-  });
-}
+    return -1;
+  }
+
+  template <std::size_t N>
+  void keepText(std::string_view key, const std::string_view (&keys)[N], std::string* (&members)[N],
+                bool keep, int& bit) {
+    for (std::size_t i = 0; i < N; ++i) {
+      if (key == keys[i]) {
+        next_ = Slot::Text;
+        text_ = keep ? members[i] : nullptr;
+        bit = static_cast<int>(i);
+        return;
+      }
+    }
+  }
+
+  // A 64-bit integer written plainly, as the general decoder takes it.
+  static bool integer(std::string_view literal, std::int64_t& out) {
+    if (literal.find_first_of(".eE") != std::string_view::npos) return false;
+    std::int64_t value = 0;
+    auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+    if (error != std::errc() || end != literal.data() + literal.size()) return false;
+    out = value;
+    return true;
+  }
+
+  // A number in a member no record defines: the general parser refuses only
+  // those beyond the range of a double; anything doubtful goes to it.
+  static bool plainNumber(std::string_view literal) {
+    if (literal.size() <= 18 && literal.find_first_of(".eE") == std::string_view::npos) {
+      return true;
+    }
+    double value = 0;
+    auto [end, error] = std::from_chars(literal.data(), literal.data() + literal.size(), value);
+    return error == std::errc() && end == literal.data() + literal.size();
+  }
+
+  ResourcesResponse& page_;
+  std::uint32_t keptTexts_;
+  std::vector<Opened> frames_;
+  int depth_ = 0;
+  bool done_ = false;
+  Slot next_ = Slot::Skip;
+  std::string* text_ = nullptr;
+  std::int64_t* integer_ = nullptr;
+};
 
 }  // namespace
 
-std::optional<ResourcesResponse> ReadResourcesPageFast(std::string_view text) {
+std::optional<ResourcesResponse> ReadResourcesPageFast(const std::string& text,
+                                                       ResourceMembers members) {
   if (needsGeneralParser(text)) return std::nullopt;
-  rapidjson::Document document;
-  rapidjson::MemoryStream stream(text.data(), text.size());
-  rapidjson::Reader reader;
-  const bool ascii = allASCII(text);
-  bool parsed = false;
-  auto parse = [&](rapidjson::Document& target) {
-    DepthLimitedBuilder builder(target);
-    constexpr unsigned kFlags = rapidjson::kParseIterativeFlag;
-    parsed =
-        !(ascii ? reader.Parse<kFlags>(stream, builder)
-                : reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, builder))
-             .IsError();
-    return parsed;
-  };
-  document.Populate(parse);
-  if (!parsed || !document.IsObject()) return std::nullopt;
-
   ResourcesResponse page;
-  bool ok = readObject(document,
-                       [&](std::string_view key, const Json& m) -> std::optional<std::uint32_t> {
-                         if (key == "rows_count") return filled(readInteger(m, page.RowsCount), 0);
-                         if (key == "next_url") return filled(readText(m, page.NextURL), 1);
-                         if (key == "resources")
-                           return filled(readList(m, page.Resources, readResource), 2);
-                         return 0;
-                       });
-  if (!ok) return std::nullopt;
+  PageReader handler(page, members == ResourceMembers::All ? kAllTexts : kListedTexts);
+  rapidjson::Reader reader;
+  constexpr unsigned kFlags =
+      rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+  bool parsed = false;
+  if (allASCII(text)) {
+    // The string stream (whose strings are scanned 16 bytes at a time) reads
+    // up to the terminating NUL, which is the end of the text: there is no
+    // NUL inside it (checked above).
+    rapidjson::StringStream stream(text.c_str());
+    parsed = !reader.Parse<kFlags>(stream, handler).IsError();
+  } else {
+    // Checking UTF-8 reads a whole sequence at once, so it needs a stream that
+    // knows where the text ends (a cut sequence must not run past it).
+    rapidjson::MemoryStream stream(text.data(), text.size());
+    parsed =
+        !reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, handler).IsError();
+  }
+  if (!parsed || !handler.complete()) return std::nullopt;
   return page;
+}
+
+kit::Result<ResourcesResponse> DecodeResourcesPage(const std::string& text,
+                                                   ResourceMembers members) {
+  if (auto page = ReadResourcesPageFast(text, members)) return std::move(*page);
+  auto json = ParseJSON(text);
+  if (!json) return kit::Fail(json.error());
+  return Decode<ResourcesResponse>(*json);
 }
 
 template <>
 kit::Result<ResourcesResponse> DecodeJSON<ResourcesResponse>(std::string_view text) {
-  if (auto page = ReadResourcesPageFast(text)) return std::move(*page);
-  auto json = ParseJSON(text);
-  if (!json) return kit::Fail(json.error());
-  return Decode<ResourcesResponse>(*json);
+  return DecodeResourcesPage(std::string(text), ResourceMembers::All);
 }
 
 void AppendResourceJSON(std::string& out, const Resource& resource, int indent, int depth) {

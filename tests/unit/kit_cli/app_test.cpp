@@ -119,11 +119,11 @@ TEST(App, UnknownCommandOrHelpTopic) {
 
 TEST(App, UnknownCommandSuggestsCloseNames) {
   App app("Test App");
-  for (const auto& [name, shortName] : std::vector<std::pair<std::string, std::string>>{
-           {"deployment-about", "about"},
-           {"deployments", "ls"},
-           {"deployment-groups", "groups"},
-           {"task-show", "task"}}) {
+  for (const auto& [name, shortName] :
+       std::vector<std::pair<std::string, std::string>>{{"deployment-about", "about"},
+                                                        {"deployments", "ls"},
+                                                        {"deployment-groups", "groups"},
+                                                        {"task-show", "task"}}) {
     kit::cli::Command command;
     command.name = name;
     command.shortName = shortName;
@@ -133,9 +133,9 @@ TEST(App, UnknownCommandSuggestsCloseNames) {
     std::string typed;
     std::vector<std::string> suggested;
   } cases[] = {
-      {"abuot", {"about"}},                 // two edits
+      {"abuot", {"about"}},  // two edits
       {"deployment-abot", {"deployment-about"}},
-      {"tsk", {"task", "ls"}},              // nearest first
+      {"tsk", {"task", "ls"}},  // nearest first
       {"deploymnts", {"deployments"}},
       {"dep", {"deployment-about", "deployments", "deployment-groups"}},  // a prefix of 3
       {"de", {"ls"}},  // too short for a prefix; two edits from "ls"

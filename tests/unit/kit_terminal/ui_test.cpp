@@ -80,7 +80,8 @@ TEST(UI, WithJsonOutputOnlyTheDocumentReachesStandardOutput) {
   ui->DocumentWriter() << "[]\n";
   ui->Note("note");
   EXPECT_EQ(out.str(), "{}\n[]\n");
-  EXPECT_EQ(err.str(), "Retrieving...\nOK\ncareful\nH   \nv   \nPassword> \nFAILED\nbroken\n\nnote\n");
+  EXPECT_EQ(err.str(),
+            "Retrieving...\nOK\ncareful\nH   \nv   \nPassword> \nFAILED\nbroken\n\nnote\n");
   EXPECT_EQ(&ui->Writer(), &err);
 
   // Without it, everything but notes stays on standard output.

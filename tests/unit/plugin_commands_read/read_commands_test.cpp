@@ -114,6 +114,11 @@ TEST_F(Deployments, AFailedMessagingListingPrintsNoTable) {
   EXPECT_EQ(
       outcome.out,
       progress + "FAILED\nError response from server. Status code: 403; message: Forbidden.\n\n");
+  // With --json the databases already read are not written either.
+  h.env.output.str("");
+  auto json = h.Run(NewDeployments, {"--json"});
+  ASSERT_TRUE(json.failed());
+  EXPECT_EQ(json.out.find("demo"), std::string::npos) << json.out;
 }
 
 // ---- deployment-about

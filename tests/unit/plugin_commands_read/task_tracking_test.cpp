@@ -149,7 +149,8 @@ TEST_F(TaskTracking, PassingPollFailuresAreRetriedWithGrowingPauses) {
     std::vector<Reply> replies;
     std::vector<std::chrono::milliseconds> sleeps;
   } cases[] = {
-      {"three 503 answers", {unavailable, unavailable, unavailable, answer("running", 100)},
+      {"three 503 answers",
+       {unavailable, unavailable, unavailable, answer("running", 100)},
        {1s, 1s, 2s, 4s}},
       {"gateways", {{502, ""}, {504, "late"}, answer("running", 100)}, {1s, 1s, 2s}},
       {"no connection", {{0, "Connection refused"}, answer("running", 100)}, {1s, 1s}},
@@ -266,8 +267,8 @@ TEST_F(TaskTracking, TaskShowRefusesAnAnswerWithoutATask) {
   polls({{200, "{}"}});
   auto outcome = h.Run(qst::commands::NewTaskShow, {kTaskCRN});
   ASSERT_TRUE(outcome.failed());
-  EXPECT_EQ(outcome.out,
-            "Retrieving task " + std::string(kTaskCRN) + "...\nFAILED\n" + std::string(kNoTaskInAnswer) + "\n\n");
+  EXPECT_EQ(outcome.out, "Retrieving task " + std::string(kTaskCRN) + "...\nFAILED\n" +
+                             std::string(kNoTaskInAnswer) + "\n\n");
   EXPECT_TRUE(h.env.sleeps.empty());
 }
 

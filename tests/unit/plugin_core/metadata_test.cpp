@@ -7,6 +7,7 @@
 #include "kit/cli/app.hpp"
 #include "kit/core/fake_environment.hpp"
 #include "kit/plugin/plugin.hpp"
+#include "metadata_document.inc"
 #include "plugin/commands/command_table.hpp"
 #include "plugin/core/plugin.hpp"
 
@@ -46,6 +47,10 @@ TEST(PluginMetadata, ExactDocument) {
   EXPECT_EQ(kit::MetadataDocument(plugin), expected);
   EXPECT_EQ(plugin.GetMetadata().SDKVersion, kit::VersionType{});
   EXPECT_EQ(env.output.str(), "");
+  // The program answers with the document built into it, whatever its
+  // environment: it must be this same document.
+  EXPECT_EQ(std::string(reinterpret_cast<const char*>(kMetadataDocument), sizeof kMetadataDocument),
+            expected);
 }
 
 TEST(PluginMetadata, CommandsAreFreshObjects) {

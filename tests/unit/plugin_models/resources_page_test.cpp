@@ -21,8 +21,30 @@ std::string general(std::string_view text) {
 }
 
 std::string fast(std::string_view text) {
-  auto page = models::ReadResourcesPageFast(text);
+  auto page = models::ReadResourcesPageFast(std::string(text));
   return page ? Write(models::Encode(*page)) : "(general)";
+}
+
+// The members the listing table shows, resource by resource.
+std::string listed(const models::ResourcesResponse& page) {
+  std::string out = std::to_string(page.RowsCount) + " " + page.NextURL + "\n";
+  for (const auto& r : page.Resources) {
+    out += r.Name + "|" + r.RegionID + "|" + r.State + "|" + r.CRN + "\n";
+  }
+  return out;
+}
+
+std::string generalListed(std::string_view text) {
+  auto json = models::ParseJSON(text);
+  if (!json) return "error: " + json.error().message;
+  auto page = models::Decode<models::ResourcesResponse>(*json);
+  if (!page) return "error: " + page.error().message;
+  return listed(*page);
+}
+
+std::string fastListed(std::string_view text) {
+  auto page = models::ReadResourcesPageFast(std::string(text), models::ResourceMembers::Listed);
+  return page ? listed(*page) : "(general)";
 }
 
 std::string decoded(std::string_view text) {
@@ -57,6 +79,7 @@ TEST(ResourcesPage, PlainPagesTakeTheFastReaderWithTheGeneralResult) {
     ASSERT_NE(fast(text), "(general)") << text;
     EXPECT_EQ(fast(text), general(text)) << text;
     EXPECT_EQ(decoded(text), general(text)) << text;
+    EXPECT_EQ(fastListed(text), generalListed(text)) << text;
   }
 }
 
@@ -72,11 +95,29 @@ TEST(ResourcesPage, AnythingElseGetsTheGeneralResultOrError) {
       page(R"({"create_time":9223372036854775808})"),
       page(R"({"plan_history":{}})"),
       page(R"({"last_operation":[]})"),
+      // Members the table does not show are still checked.
+      page(R"({"name":"a","dashboard_url":7})"),
+      page(R"({"last_operation":{"state":true}})"),
+      page(R"({"plan_history":[{"start_date":[]}]})"),
+      page(R"({"plan_history":[7]})"),
+      page(R"({"last_operation":{"type":"a","type":"b"}})"),
+      page(R"({"create_time":"1"})"),
+      R"({"rows_count":"1","resources":[]})",
+      R"({"next_url":7,"resources":[]})",
+      R"({"resources":{}})",
+      R"({"resources":[7]})",
+      // Numbers where no record reads them: only the double range counts.
+      R"({"resources":[],"extra":[1e308,-0,0.5e-3,123456789012345678901234567890]})",
+      R"({"resources":[],"extra":-1e400})",
+      R"({"resources":[],"extra":1e-400})",
+      R"({"resources":[],"extra":01})",
+      R"({"resources":[],"extra":{"a":1,"a":[true,false,null]}})",
       R"({"resources":[],"extra":1e999})",
       R"({"resources":[],"x":")" + std::string("\\udc00") + R"("})",       // lone low surrogate
       R"({"resources":[],"x":")" + std::string("\\ud800") + R"("})",       // lone high surrogate
       R"({"resources":[],"x":")" + std::string("\xc3\x28") + R"("})",      // invalid UTF-8
       R"({"resources":[],"x":")" + std::string("\xed\xa0\x80") + R"("})",  // encoded surrogate
+      R"({"resources":[],"x":")" + std::string("\xf3"),                    // cut at the end
       R"({"resources":[],"x":")" + std::string("a\tb") + R"("})",          // raw control character
       std::string(R"({"resources":[]})") + '\0' + "junk",
       R"({"resources":[]} {})",
@@ -91,13 +132,22 @@ TEST(ResourcesPage, AnythingElseGetsTheGeneralResultOrError) {
   for (const auto& text : cases) {
     const std::string reference = general(text);
     const std::string quick = fast(text);
+    const std::string quickListed = fastListed(text);
     if (quick != "(general)") {
       EXPECT_EQ(quick, reference) << text;
     }
+    if (quickListed != "(general)") {
+      EXPECT_EQ(quickListed, generalListed(text)) << text;
+    }
     if (reference.rfind("error: ", 0) == 0) {
       EXPECT_EQ(quick, "(general)") << text;
+      EXPECT_EQ(quickListed, "(general)") << text;
     }
     EXPECT_EQ(decoded(text), reference) << text;
+    auto listedPage = models::DecodeResourcesPage(text, models::ResourceMembers::Listed);
+    EXPECT_EQ(listedPage ? listed(*listedPage) : "error: " + listedPage.error().message,
+              generalListed(text))
+        << text;
   }
   // The cases above do reach both readers' errors.
   EXPECT_EQ(decoded(page(R"({"name":"a"},{"name":7})")),

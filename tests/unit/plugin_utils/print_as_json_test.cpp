@@ -66,5 +66,21 @@ TEST(PrintAsJSONArray, NoElementsIsNull) {
   EXPECT_EQ(out.str(), "null\n");
 }
 
+TEST(HeldJSONArray, WritesNothingUntilPrintThenTheWholeArray) {
+  kit::json::Value records = kit::json::Value::array();
+  for (int i = 0; i < 200; ++i) records.push_back({{"n", i}, {"tags", {"a<b", i % 3 == 0}}});
+  // No limit: everything held in memory; 64: most of it waits in the temporary file.
+  for (std::size_t limit : {std::size_t{0} - 1, std::size_t{64}}) {
+    std::istringstream in;
+    std::ostringstream out;
+    auto ui = kit::terminal::NewUI(in, out);
+    HeldJSONArray array(limit);
+    for (const auto& record : records) array.Next() += kit::json::Write(record, 1, 1);
+    EXPECT_EQ(out.str(), "") << limit;
+    ASSERT_TRUE(array.Print(*ui)) << limit;
+    EXPECT_EQ(out.str(), printed(records)) << limit;
+  }
+}
+
 }  // namespace
 }  // namespace qst
