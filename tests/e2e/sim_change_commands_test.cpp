@@ -130,11 +130,12 @@ TEST_F(SimChanges, ConfigurationNoWaitAndJson) {
       << shown.out;
 
   auto asJson = sandbox.Run({"configuration", "demo-mongodb", "null", "--json", "--nowait"});
-  // An empty change is refused by the service; with --json the error is still returned.
-  EXPECT_RUN(asJson,
+  // An empty change is refused by the service; with --json the error is still
+  // returned, on standard error.
+  EXPECT_RUN(asJson, "",
              "FAILED\nError response from server. Status code: 422; message: "
              "{\"errors\":\"No configuration settings given\"}\n\n",
-             "", 1);
+             1);
   auto started = sandbox.Run({"configuration", "demo-mongodb", R"({"profiler_slowms":1})", "-j"});
   EXPECT_EQ(started.status, 0);
   const json task2 = json::parse(started.out)["task"];
