@@ -62,10 +62,21 @@ TEST(Shell, WholeOutputsAndStatuses) {
        "FAILED\nIncorrect usage. Command only accepts one argument.\n\n" + kBackupShowHelp,
        "",
        1},
+      // A JSON run keeps standard output for the document alone.
       {{"groups-set", "a", "--json", "b", "--memory", "x"},
+       "",
+       "Incorrect Usage: invalid value \"x\" for flag -memory: parse error\n\n" + kGroupsSetHelp,
+       1},
+      {{"groups-set", "a", "b", "--memory", "x"},
        "Incorrect Usage: invalid value \"x\" for flag -memory: parse error\n\n" + kGroupsSetHelp,
        "",
        1},
+      {{"--version"}, "Norvale Quillstone Plugin version 0.5.10\n", "", 0},
+      {{"abuot", "x"}, "", "No help topic for 'abuot'\nDid you mean: about?\n", 3},
+      {{"deployment-whitelist-ad"},
+       "",
+       "No help topic for 'deployment-whitelist-ad'\nDid you mean: deployment-whitelist-add?\n",
+       3},
       {{"deployment-groups", "--nosuch"},
        "Incorrect Usage: flag provided but not defined: -nosuch\n\n"
        "NAME:\n   deployment-groups - Show group information for a specified deployment\n\n"

@@ -130,11 +130,12 @@ TEST_F(SimChanges, ConfigurationNoWaitAndJson) {
       << shown.out;
 
   auto asJson = sandbox.Run({"configuration", "demo-mongodb", "null", "--json", "--nowait"});
-  // An empty change is refused by the service; with --json the error is still returned.
-  EXPECT_RUN(asJson,
+  // An empty change is refused by the service; with --json the error is still
+  // returned, on standard error.
+  EXPECT_RUN(asJson, "",
              "FAILED\nError response from server. Status code: 422; message: "
              "{\"errors\":\"No configuration settings given\"}\n\n",
-             "", 1);
+             1);
   auto started = sandbox.Run({"configuration", "demo-mongodb", R"({"profiler_slowms":1})", "-j"});
   EXPECT_EQ(started.status, 0);
   const json task2 = json::parse(started.out)["task"];
@@ -259,7 +260,7 @@ TEST_F(SimChanges, BackupFailures) {
                                "Creating an on-demand backup"),
              "", 1);
 
-  // A poll that fails ends the wait with its error.
+  // A poll that fails ends the wait with its error, and says how to follow the task.
   sim.Fault({{"route", "/v4/norvale/tasks"}, {"status", 500}, {"body", "poll failed"}});
   auto polled = sandbox.Run({"backup-now", "demo-redis"});
   const Started pending = startedTask(polled.out);
@@ -267,7 +268,9 @@ TEST_F(SimChanges, BackupFailures) {
              launched("The backup is being created with this task:", pending, sim.Crn("demo-redis"),
                       "Creating an on-demand backup") +
                  "FAILED\nError response from server. Status code: 500; message: poll failed\n\n",
-             "", 1);
+             "The task may still be running. To follow it, run: norvalecloud qst task-show " +
+                 pending.id + "\n",
+             1);
 
   sim.Fault({{"route", "/v4/norvale/deployments"}, {"method", "POST"}, {"status", 409}});
   EXPECT_RUN(sandbox.Run({"backup-now", "demo-redis"}),

@@ -175,7 +175,10 @@ TEST_F(SimConnections, FlagChecksComeFirstInTheirOrder) {
        "Cannot start an interactive session and display all data at the same time"},
   };
   for (const auto& c : cases) {
-    EXPECT_RUN(sandbox.Run(c.args), "FAILED\n" + c.message + "\n\n", "", 1);
+    // A JSON run says it on standard error.
+    const bool json = std::find(c.args.begin(), c.args.end(), "-j") != c.args.end();
+    const std::string failed = "FAILED\n" + c.message + "\n\n";
+    EXPECT_RUN(sandbox.Run(c.args), json ? "" : failed, json ? failed : "", 1);
   }
   // An unreadable password ends the command before any request.
   EXPECT_RUN(sandbox.Run({"cxn", "demo-postgres", "--start"}),

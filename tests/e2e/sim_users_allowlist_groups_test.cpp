@@ -131,7 +131,9 @@ TEST_F(SimUsersGroups, UserPasswordQuestionsThatFailSendNothing) {
       {{"user-delete", "demo-postgres", "a", "b"}, "", kNeedUser},
   };
   for (const auto& c : cases) {
-    EXPECT_RUN(sandbox.Run(c.args, c.input), c.out, "", 1);
+    // A JSON run says all of it on standard error.
+    const bool json = std::find(c.args.begin(), c.args.end(), "--json") != c.args.end();
+    EXPECT_RUN(sandbox.Run(c.args, c.input), json ? "" : c.out, json ? c.out : "", 1);
   }
   EXPECT_EQ(sim.TakeServiceRequests().size(), 0u);
 }

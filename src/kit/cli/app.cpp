@@ -1,6 +1,8 @@
 #include "kit/cli/app.hpp"
 
 #include <algorithm>
+#include <optional>
+#include <utility>
 
 #include "kit/cli/quote.hpp"
 
@@ -47,7 +49,77 @@ GlobalFlag classifyGlobal(const std::string& arg, std::string& name) {
   return GlobalFlag::Unknown;
 }
 
+// Whether the arguments before any "--" set the boolean flag `flagName` of
+// `command` (the last mention counts), read without a full parse because they
+// may not parse at all.
+bool boolFlagGiven(const Command& command, std::string_view flagName,
+                   const std::vector<std::string>& args) {
+  const auto flag = std::find_if(command.flags.begin(), command.flags.end(), [&](const Flag& f) {
+    return f.kind == FlagKind::Bool && f.HasName(flagName);
+  });
+  if (flagName.empty() || flag == command.flags.end()) return false;
+  bool given = false;
+  for (const auto& arg : args) {
+    if (arg == "--") break;
+    if (arg.size() < 2 || arg[0] != '-') continue;
+    std::string_view rest(arg);
+    rest.remove_prefix(arg[1] == '-' ? 2 : 1);
+    const auto equals = rest.find('=');
+    if (!flag->HasName(rest.substr(0, equals))) continue;
+    if (equals == std::string_view::npos) {
+      given = true;
+      continue;
+    }
+    const auto value = rest.substr(equals + 1);
+    given = value == "1" || value == "t" || value == "T" || value == "TRUE" || value == "true" ||
+            value == "True";
+  }
+  return given;
+}
+
+// Levenshtein distance of two byte strings.
+std::size_t editDistance(std::string_view a, std::string_view b) {
+  std::vector<std::size_t> row(b.size() + 1);
+  for (std::size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (std::size_t i = 1; i <= a.size(); ++i) {
+    std::size_t diagonal = row[0];
+    row[0] = i;
+    for (std::size_t j = 1; j <= b.size(); ++j) {
+      const std::size_t above = row[j];
+      row[j] = std::min({row[j] + 1, row[j - 1] + 1, diagonal + (a[i - 1] == b[j - 1] ? 0 : 1)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
 }  // namespace
+
+std::vector<std::string> Suggestions(const std::vector<Command>& commands, std::string_view word) {
+  constexpr std::size_t kMaxDistance = 2;
+  constexpr std::size_t kMinPrefix = 3;
+  // A prefix match ranks after every near miss.
+  constexpr std::size_t kPrefixScore = kMaxDistance + 1;
+  std::vector<std::pair<std::size_t, std::string>> close;
+  for (const auto& command : commands) {
+    std::optional<std::pair<std::size_t, std::string>> best;
+    for (const std::string& candidate : {command.name, command.shortName}) {
+      if (candidate.empty()) continue;
+      std::size_t score = editDistance(word, candidate);
+      if (score > kMaxDistance) {
+        if (word.size() < kMinPrefix || !candidate.starts_with(word)) continue;
+        score = kPrefixScore;
+      }
+      if (!best || score < best->first) best.emplace(score, candidate);
+    }
+    if (best) close.push_back(std::move(*best));
+  }
+  std::stable_sort(close.begin(), close.end(),
+                   [](const auto& a, const auto& b) { return a.first < b.first; });
+  std::vector<std::string> names;
+  for (auto& entry : close) names.push_back(std::move(entry.second));
+  return names;
+}
 
 FlagHelp DescribeFlag(const Flag& flag) {
   std::string defaultText;
@@ -185,15 +257,21 @@ int App::Run(Environment& env, const std::vector<std::string>& args) const {
   const Command help = helpCommand(programName);
   if (isHelp) command = &help;
   if (command == nullptr) {
-    env.err() << "No help topic for '" << commandName << "'\n";
-    env.err().flush();
+    auto& err = env.err();
+    err << "No help topic for '" << commandName << "'\n";
+    for (const auto& suggestion : Suggestions(commands, commandName)) {
+      err << "Did you mean: " << suggestion << "?\n";
+    }
+    err.flush();
     return kExitUnknownCommand;
   }
 
   auto invocation = Parse(command->name, command->flags, rest, env);
   if (!invocation) {
-    out << "Incorrect Usage: " << invocation.error().message << "\n\n" << CommandHelp(*command);
-    out.flush();
+    // A run that asked for a document keeps standard output for it alone.
+    auto& report = boolFlagGiven(*command, documentFlag, rest) ? env.err() : out;
+    report << "Incorrect Usage: " << invocation.error().message << "\n\n" << CommandHelp(*command);
+    report.flush();
     return kExitFailed;
   }
   if (invocation->HelpRequested()) {

@@ -44,11 +44,17 @@ class App {
   std::string usage = "A new cli application";
   std::string version = "0.0.0";
   std::vector<Command> commands;
+  // The long name of a boolean flag that asks a command for a document on
+  // standard output and nothing else there ("" for none): when it is given,
+  // a rejected command line is reported on standard error.
+  std::string documentFlag;
 
   // Runs the application over `args`, whose first element stands for the
-  // program name. Output goes to env.out(), "No help topic" to env.err().
-  // Returns the exit status: 0 after a successful action or any help, 1 after
-  // a failed action or a rejected command line, 3 for an unknown command.
+  // program name. Output goes to env.out(); "No help topic" and the
+  // suggestions of close command names ("Did you mean: <name>?") go to
+  // env.err(). Returns the exit status: 0 after a successful action or any
+  // help, 1 after a failed action or a rejected command line, 3 for an
+  // unknown command.
   int Run(Environment& env, const std::vector<std::string>& args) const;
 
   // The command (or the built-in help command) with this name or short name.
@@ -68,6 +74,11 @@ class App {
  private:
   Command helpCommand(std::string_view programName) const;
 };
+
+// The names and short names of `commands` close to a mistyped `word`, best
+// first (one per command): within an edit distance of 2, or beginning with a
+// `word` of at least 3 characters.
+std::vector<std::string> Suggestions(const std::vector<Command>& commands, std::string_view word);
 
 // The help of one command:
 // "NAME:\n   <name> - <description>\n\nUSAGE:\n   <usage>\n" then, when the

@@ -5,6 +5,7 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <atomic>
 #include <cctype>
 #include <cerrno>
 #include <cstdlib>
@@ -15,6 +16,31 @@
 extern char** environ;
 
 namespace kit {
+
+namespace {
+
+// What the interrupt handler writes and the status it ends with; read by the
+// handler only, set while a notice is in force.
+std::atomic<const std::string*> noticeText{nullptr};
+std::atomic<int> noticeStatus{130};
+struct sigaction previousInterrupt {};
+
+extern "C" void writeNoticeAndExit(int /*signo*/) {
+  if (const std::string* notice = noticeText.load()) {
+    const char* data = notice->data();
+    std::size_t left = notice->size();
+    while (left > 0) {
+      const ssize_t written = ::write(2, data, left);
+      if (written < 0 && errno == EINTR) continue;
+      if (written <= 0) break;
+      data += written;
+      left -= static_cast<std::size_t>(written);
+    }
+  }
+  ::_exit(noticeStatus.load());
+}
+
+}  // namespace
 
 RealEnvironment::RealEnvironment() = default;
 
@@ -119,6 +145,30 @@ Result<ProcessExit> RealEnvironment::runProcess(const ProcessSpec& launch) {
         .code = -1, .signal = WTERMSIG(status), .coreDumped = WCOREDUMP(status) != 0};
   }
   return ProcessExit{.code = 1};
+}
+
+void RealEnvironment::setInterruptNotice(std::string notice, int status) {
+  clearInterruptNotice();
+  std::cout.flush();
+  std::cerr.flush();
+  // On a terminal the "^C" echo stands where the next line would begin.
+  const bool onTerminal = isTerminal(StdStream::Err);
+  interruptNotice_ = std::make_unique<std::string>((onTerminal ? "\n" : "") + notice + "\n");
+  noticeStatus.store(status);
+  noticeText.store(interruptNotice_.get());
+  struct sigaction action {};
+  action.sa_handler = writeNoticeAndExit;
+  sigemptyset(&action.sa_mask);
+  ::sigaction(SIGINT, &action, &previousInterrupt);
+  interruptHandled_ = true;
+}
+
+void RealEnvironment::clearInterruptNotice() {
+  if (!interruptHandled_) return;
+  ::sigaction(SIGINT, &previousInterrupt, nullptr);
+  noticeText.store(nullptr);
+  interruptNotice_.reset();
+  interruptHandled_ = false;
 }
 
 void RealEnvironment::exit(int status) {

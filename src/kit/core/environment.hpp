@@ -85,6 +85,13 @@ class Environment {
   // Ends the process at once with the status, flushing the standard streams.
   [[noreturn]] virtual void exit(int status) = 0;
 
+  // While a notice is set, an interrupt (Ctrl-C) writes it as one line to
+  // standard error and ends the process at once with `status`, nothing else
+  // running; clearing it restores the previous handling. Whatever was written
+  // before the notice was set must already be flushed.
+  virtual void setInterruptNotice(std::string notice, int status) = 0;
+  virtual void clearInterruptNotice() = 0;
+
   // Creates HTTP transports; set by main() (libcurl) or by tests (fakes).
   TransportFactory transports;
 };
@@ -103,6 +110,27 @@ class RealEnvironment : public Environment {
   void sleep(std::chrono::milliseconds duration) override;
   Result<ProcessExit> runProcess(const ProcessSpec& launch) override;
   [[noreturn]] void exit(int status) override;
+  void setInterruptNotice(std::string notice, int status) override;
+  void clearInterruptNotice() override;
+
+ private:
+  // The notice the interrupt handler writes; kept alive while it is set.
+  std::unique_ptr<std::string> interruptNotice_;
+  bool interruptHandled_ = false;
+};
+
+// Sets an interrupt notice for as long as it lives.
+class InterruptNotice {
+ public:
+  InterruptNotice(Environment& env, std::string notice, int status) : env_(env) {
+    env_.setInterruptNotice(std::move(notice), status);
+  }
+  ~InterruptNotice() { env_.clearInterruptNotice(); }
+  InterruptNotice(const InterruptNotice&) = delete;
+  InterruptNotice& operator=(const InterruptNotice&) = delete;
+
+ private:
+  Environment& env_;
 };
 
 }  // namespace kit

@@ -3,8 +3,11 @@
 // then made for real, and an exit that throws.
 #pragma once
 
+#include <functional>
 #include <map>
+#include <optional>
 #include <sstream>
+#include <utility>
 
 #include "kit/core/environment.hpp"
 
@@ -31,6 +34,11 @@ class FakeEnvironment : public Environment {
     WriteOptions options;
   };
   std::vector<FileWrite> fileWrites;
+  // Called after every sleep (the clock already advanced): lets a test act
+  // while a wait is under way, for example interrupt().
+  std::function<void()> onSleep;
+  // The interrupt notice in force: its line and status.
+  std::optional<std::pair<std::string, int>> interruptNotice;
 
   std::istream& in() override { return input; }
   std::ostream& out() override { return output; }
@@ -50,6 +58,7 @@ class FakeEnvironment : public Environment {
   void sleep(std::chrono::milliseconds duration) override {
     sleeps.push_back(duration);
     clock += duration;
+    if (onSleep) onSleep();
   }
   Result<ProcessExit> runProcess(const ProcessSpec& launch) override {
     processes.push_back(launch);
@@ -62,6 +71,17 @@ class FakeEnvironment : public Environment {
     return Environment::writeFile(path, bytes, options);
   }
   [[noreturn]] void exit(int status) override { throw ExitCalled{status}; }
+  void setInterruptNotice(std::string notice, int status) override {
+    interruptNotice.emplace(std::move(notice), status);
+  }
+  void clearInterruptNotice() override { interruptNotice.reset(); }
+  // An interrupt (Ctrl-C): with a notice in force, its line on the errors and
+  // an exit with its status; otherwise the exit status of SIGINT.
+  [[noreturn]] void interrupt() {
+    if (!interruptNotice) throw ExitCalled{130};
+    errors << interruptNotice->first << '\n';
+    throw ExitCalled{interruptNotice->second};
+  }
 };
 
 }  // namespace kit

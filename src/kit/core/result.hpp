@@ -9,13 +9,16 @@
 namespace kit {
 
 // An error carries the exact user-facing message. `status` holds an HTTP status
-// where one applies; `kind` lets callers tell error families apart.
+// where one applies; `kind` lets callers tell error families apart. `note`,
+// when not empty, is a line for standard error shown after the failure: what
+// the user can do next (how to follow a task that may still be running).
 struct Error {
   enum class Kind { Generic, Usage, Config, Http, Transport, Decode, Io, Interrupted };
 
   std::string message;
   Kind kind = Kind::Generic;
   int status = 0;
+  std::string note{};
 
   Error() = default;
   explicit Error(std::string msg, Kind k = Kind::Generic, int st = 0)

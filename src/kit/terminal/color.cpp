@@ -71,7 +71,11 @@ bool ColorsEnabled(const kit::Environment& env) {
   const bool switchedOff =
       environmentValue == "false" || (setting == "false" && environmentValue != "true");
   if (switchedOff) return false;
-  return setting == "true" || environmentValue == "true" || env.isTerminal(kit::StdStream::Out);
+  if (environmentValue == "true") return true;
+  // The common conventions for "no colour here", which only the host's own
+  // colour variable overrides.
+  if (!env.env("NO_COLOR").empty() || env.env("TERM") == "dumb") return false;
+  return setting == "true" || env.isTerminal(kit::StdStream::Out);
 }
 
 void InitColorSupport(const kit::Environment& env) {

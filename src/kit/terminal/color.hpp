@@ -1,8 +1,8 @@
 // Colour of terminal output: SGR escape sequences around a text when colour is
 // on, the text unchanged when it is off. Whether colour is on is decided
 // process-wide by InitColorSupport from the host's colour setting, the
-// NORVALECLOUD_COLOR/STRATOS_COLOR environment pair and whether standard output
-// is a terminal.
+// NORVALECLOUD_COLOR/STRATOS_COLOR environment pair, NO_COLOR and TERM=dumb,
+// and whether standard output is a terminal.
 #pragma once
 
 #include <string>
@@ -40,7 +40,8 @@ void SetColorSetting(std::string setting);
 const std::string& ColorSetting();
 
 // The colour decision for the current setting, the environment pair and the
-// terminal flag of standard output.
+// terminal flag of standard output. A non-empty NO_COLOR or TERM=dumb turns
+// colour off unless the environment pair says "true".
 bool ColorsEnabled(const kit::Environment& env);
 
 // Makes the colour decision and switches the colouring functions accordingly.

@@ -9,16 +9,16 @@
 
 namespace kit::terminal {
 
-UI::UI(std::istream& in, std::ostream& out, kit::Environment* terminal)
-    : in_(in), out_(out), terminal_(terminal) {}
+UI::UI(std::istream& in, std::ostream& out, kit::Environment* terminal, std::ostream* err)
+    : in_(in), out_(out), err_(err != nullptr ? *err : out), terminal_(terminal) {}
 
 terminal::Prompt UI::Prompt(std::string message, PromptOptions options) {
-  return terminal::Prompt(std::move(message), {}, std::move(options), in_, out_, terminal_);
+  return terminal::Prompt(std::move(message), {}, std::move(options), in_, Writer(), terminal_);
 }
 
 terminal::Prompt UI::ChoicesPrompt(std::string message, std::vector<std::string> choices,
                                    PromptOptions options) {
-  return terminal::Prompt(std::move(message), std::move(choices), std::move(options), in_, out_,
+  return terminal::Prompt(std::move(message), std::move(choices), std::move(options), in_, Writer(),
                           terminal_);
 }
 
@@ -67,8 +67,9 @@ kit::Result<int> UI::SelectOne(std::vector<std::string> choices, std::string mes
 
 void UI::Say(std::string_view text) {
   // Messages quote service text: control characters are shown, not obeyed.
-  out_ << Visible(text) << '\n';
-  out_.flush();
+  std::ostream& out = Writer();
+  out << Visible(text) << '\n';
+  out.flush();
 }
 
 void UI::Warn(std::string_view text) {
@@ -86,19 +87,35 @@ void UI::Failed(std::string_view text) {
 }
 
 std::unique_ptr<terminal::Table> UI::Table(std::vector<std::string> headers) {
-  return NewTable(out_, std::move(headers));
+  return NewTable(Writer(), std::move(headers));
 }
 
 std::ostream& UI::Writer() {
+  return json_ ? err_ : out_;
+}
+
+void UI::Document(std::string_view text) {
+  out_ << text << '\n';
+  out_.flush();
+}
+
+std::ostream& UI::DocumentWriter() {
   return out_;
 }
 
-std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out) {
-  return std::make_unique<UI>(in, out);
+void UI::Note(std::string_view text) {
+  // Whatever went to standard output so far comes first.
+  out_.flush();
+  err_ << text << '\n';
+  err_.flush();
+}
+
+std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::ostream* err) {
+  return std::make_unique<UI>(in, out, nullptr, err);
 }
 
 std::unique_ptr<UI> NewStdUI(kit::Environment& env) {
-  return std::make_unique<UI>(env.in(), env.out(), &env);
+  return std::make_unique<UI>(env.in(), env.out(), &env, &env.err());
 }
 
 }  // namespace kit::terminal

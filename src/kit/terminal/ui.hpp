@@ -1,6 +1,11 @@
 // The terminal every command writes through: lines, warnings, the status words
 // "OK" and "FAILED", aligned tables and prompts. Callers compose their texts
 // themselves; nothing written is interpreted as a format.
+//
+// With JSON output on, standard output carries the command's JSON document
+// and nothing else, so that a script can read it whole: every other text of
+// the run (messages, status words, tables, prompt questions) goes to standard
+// error instead.
 #pragma once
 
 #include <iosfwd>
@@ -22,8 +27,10 @@ namespace kit::terminal {
 class UI {
  public:
   // `terminal`, when given, is the environment whose standard input `in` is;
-  // prompts then read hidden answers from its terminal.
-  UI(std::istream& in, std::ostream& out, kit::Environment* terminal = nullptr);
+  // prompts then read hidden answers from its terminal. `err` is standard
+  // error (`out` when not given).
+  UI(std::istream& in, std::ostream& out, kit::Environment* terminal = nullptr,
+     std::ostream* err = nullptr);
   virtual ~UI() = default;
 
   // Prompts on this terminal (see Prompt).
@@ -52,17 +59,31 @@ class UI {
   // "FAILED" in the failure colour, the text, and an empty line.
   virtual void Failed(std::string_view text);
   virtual std::unique_ptr<terminal::Table> Table(std::vector<std::string> headers);
+  // Where messages go: standard output, or standard error with JSON output.
   virtual std::ostream& Writer();
+
+  // Switches JSON output on or off (off at first).
+  void SetJSONOutput(bool on) { json_ = on; }
+  bool JSONOutput() const { return json_; }
+  // The run's JSON document and a line break, on standard output.
+  virtual void Document(std::string_view text);
+  // Standard output, for a document written in parts.
+  virtual std::ostream& DocumentWriter();
+  // One line on standard error, whatever the output mode.
+  virtual void Note(std::string_view text);
 
  private:
   std::istream& in_;
   std::ostream& out_;
+  std::ostream& err_;
   kit::Environment* terminal_;
+  bool json_ = false;
 };
 
-// A UI reading `in` and writing `out`; its input never counts as a terminal.
-std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out);
-// The UI of the environment's standard input and output.
+// A UI reading `in` and writing `out` (and `err`, `out` when not given); its
+// input never counts as a terminal.
+std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::ostream* err = nullptr);
+// The UI of the environment's standard input, output and error.
 std::unique_ptr<UI> NewStdUI(kit::Environment& env);
 
 }  // namespace kit::terminal

@@ -33,7 +33,7 @@ class DeployablesGroupsShow : public CommandBase {
     if (!client) return kit::Fail(client.error());
     auto groups = client->DeployablesGroups(invocation.Arg(0));
     if (!groups) {
-      auto reported = ReportPrinted(*plugin_, groups.error());
+      auto reported = ReportPrinted(*ui_, groups.error());
       ui_->Failed("");
       return reported;
     }

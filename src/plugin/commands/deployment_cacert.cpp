@@ -47,7 +47,7 @@ class DeploymentCacert : public DeploymentCommand {
       user = wrapper->Deployment.AdminUsername;
     }
     auto connection = target->client.Connections(target->resource.CRN, user);
-    if (!connection) return ReportPrinted(*plugin_, connection.error());
+    if (!connection) return ReportPrinted(*ui_, connection.error());
     if (json) {
       PrintAsJSON(*ui_, models::Encode(*connection));
       return {};

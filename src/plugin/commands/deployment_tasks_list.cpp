@@ -25,7 +25,7 @@ class DeploymentTasksList : public DeploymentCommand {
         .Name = "deployment-tasks-list",
         .ShortName = "tasks",
         .Description = "List tasks related to a specified deployment",
-        .Usage = "norvalecloud qst deployment-tasks <deploymentid>",
+        .Usage = "norvalecloud qst deployment-tasks-list <deploymentid>",
         .Flags = {flags::Json()},
     };
   }

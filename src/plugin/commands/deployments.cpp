@@ -24,7 +24,7 @@ class Deployments : public DeploymentCommand {
         .Name = "deployments",
         .ShortName = "ls",
         .Description = "List all deployments",
-        .Usage = "norvalecloud qst deployments-list",
+        .Usage = "norvalecloud qst deployments",
         .Flags = {flags::Json(), flags::AllDeployments()},
     };
   }

@@ -1,10 +1,10 @@
 #include "plugin/commands/steps.hpp"
 
-#include <ostream>
 #include <string>
 #include <utility>
 
-#include "kit/terminal/visible.hpp"
+#include "kit/terminal/ui.hpp"
+#include "plugin/core/failure.hpp"
 #include "plugin/endpoints/endpoints.hpp"
 
 namespace qst::commands {
@@ -43,10 +43,9 @@ kit::Result<api::QuillstoneClient> ClientForRegion(kit::PluginContext& context) 
   return api::NewQuillstoneClient(std::move(*endpoint), context);
 }
 
-tl::unexpected<kit::Error> ReportPrinted(kit::PluginContext& context, const kit::Error& error) {
-  std::ostream& out = context.Env().out();
-  out << kit::terminal::Visible(error.message) << '\n';
-  out.flush();
+tl::unexpected<kit::Error> ReportPrinted(kit::terminal::UI& ui, const kit::Error& error) {
+  ui.Say(FailureText(error));
+  ShowNote(ui, error);
   return AlreadyReported();
 }
 

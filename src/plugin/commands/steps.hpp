@@ -51,9 +51,10 @@ kit::Result<api::QuillstoneClient> ClientForCRN(kit::PluginContext& context, std
 // current region).
 kit::Result<api::QuillstoneClient> ClientForRegion(kit::PluginContext& context);
 
-// The "printed" failure style: the error's message alone as one line of
-// standard output (no "FAILED"), then AlreadyReported() so the run still ends
-// as failed without further output.
-tl::unexpected<kit::Error> ReportPrinted(kit::PluginContext& context, const kit::Error& error);
+// The "printed" failure style: the error's message alone as one line of the
+// UI (no "FAILED"; standard output unless the run prints JSON), its note on
+// standard error, then AlreadyReported() so the run still ends as failed
+// without further output.
+tl::unexpected<kit::Error> ReportPrinted(kit::terminal::UI& ui, const kit::Error& error);
 
 }  // namespace qst::commands

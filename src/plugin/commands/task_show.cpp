@@ -45,8 +45,10 @@ class TaskShow : public CommandBase {
       PrintAsJSON(*ui_, models::Encode(lookup->Task));
       return {};
     }
-    ui_->Ok();
     const models::Task& task = lookup->Task.Task;
+    // Nothing to show or to follow.
+    if (HoldsNoTask(task)) return kit::Fail(std::string(kNoTaskInAnswer));
+    ui_->Ok();
     // A redirected task is shown with where it went, never waited for.
     if (!lookup->Location.empty()) {
       printTask(*ui_, lookup->Location, task);

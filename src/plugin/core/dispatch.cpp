@@ -1,7 +1,11 @@
+#include <algorithm>
 #include <string_view>
 
+#include "kit/context/plugin_context.hpp"
 #include "kit/terminal/ui.hpp"
+#include "plugin/core/failure.hpp"
 #include "plugin/core/plugin.hpp"
+#include "plugin/core/wait_timeout.hpp"
 
 namespace qst {
 
@@ -9,6 +13,36 @@ namespace {
 
 // The prefix of the commands' usage errors, after which the help is shown.
 constexpr std::string_view kIncorrectUsage = "Incorrect usage.";
+
+// The flag that makes a run print only its JSON document on standard output.
+constexpr std::string_view kJsonFlag = "json";
+
+bool hasFlag(const Metadata& metadata, std::string_view name) {
+  return std::any_of(metadata.Flags.begin(), metadata.Flags.end(),
+                     [&](const kit::cli::Flag& flag) { return flag.HasName(name); });
+}
+
+// A command that starts or shows a task waits for it unless told not to (or
+// asked for JSON); a bad wait bound is refused before any request is made.
+kit::Status checkWaitBound(const Metadata& metadata, const kit::cli::Invocation& invocation,
+                           const kit::Environment& env) {
+  if (!hasFlag(metadata, "nowait") || invocation.Bool("nowait") || invocation.Bool("json")) {
+    return {};
+  }
+  auto bound = WaitTimeout(env);
+  if (!bound) return kit::Fail(bound.error());
+  return {};
+}
+
+void reportFailure(kit::terminal::UI& ui, const Metadata& metadata, const kit::Error& error) {
+  ui.Failed(FailureText(error));
+  if (error.message.starts_with(kIncorrectUsage)) {
+    auto& out = ui.Writer();
+    out << kit::cli::CommandHelp(ToParserCommand(metadata));
+    out.flush();
+  }
+  ShowNote(ui, error);
+}
 
 }  // namespace
 
@@ -24,22 +58,25 @@ kit::cli::Command ToParserCommand(const Metadata& metadata) {
 
 kit::Status RunCommand(Command& command, kit::terminal::UI& ui, kit::PluginContext& context,
                        const kit::cli::Invocation& invocation) {
-  command.Setup(ui, context);
-  auto status = command.Run(invocation);
-  if (status || IsAlreadyReported(status.error())) return status;
-  const auto& message = status.error().message;
-  ui.Failed(message);
-  if (message.starts_with(kIncorrectUsage)) {
-    auto& out = ui.Writer();
-    out << kit::cli::CommandHelp(ToParserCommand(command.Metadata()));
-    out.flush();
+  const Metadata metadata = command.Metadata();
+  ui.SetJSONOutput(hasFlag(metadata, kJsonFlag) && invocation.Bool(kJsonFlag));
+  auto status = checkWaitBound(metadata, invocation, context.Env());
+  if (status) {
+    command.Setup(ui, context);
+    status = command.Run(invocation);
   }
+  if (status || IsAlreadyReported(status.error())) return status;
+  reportFailure(ui, metadata, status.error());
   return status;
 }
 
 int QSTPlugin::Dispatch(kit::PluginContext& context, kit::terminal::UI& ui,
                         const std::vector<std::string>& args) {
+  const kit::PluginMetadata plugin = GetMetadata();
   kit::cli::App app("Norvale Quillstone Plugin");
+  app.usage = plugin.Namespaces.front().Description;
+  app.version = plugin.Version.String();
+  app.documentFlag = std::string(kJsonFlag);
   // The objects must outlive the parser's run: the selected one is set up and run.
   auto commands = getCommands();
   for (auto& command : commands) {

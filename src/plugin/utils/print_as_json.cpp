@@ -14,7 +14,7 @@ void PrintAsJSON(kit::terminal::UI& ui, const kit::json::Value& value) {
   } catch (const std::exception&) {
     text.clear();
   }
-  ui.Say(text);
+  ui.Document(text);
 }
 
 void PrintAsJSONArray(kit::terminal::UI& ui, std::size_t count,
@@ -62,9 +62,9 @@ void HeldJSONArray::spill() {
 }
 
 kit::Status HeldJSONArray::Print(kit::terminal::UI& ui) {
-  std::ostream& out = ui.Writer();
+  std::ostream& out = ui.DocumentWriter();
   if (count_ == 0) {
-    ui.Say("null");
+    ui.Document("null");
     return {};
   }
   text_ += "\n]\n";

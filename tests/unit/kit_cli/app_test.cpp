@@ -117,6 +117,68 @@ TEST(App, UnknownCommandOrHelpTopic) {
   }
 }
 
+TEST(App, UnknownCommandSuggestsCloseNames) {
+  App app("Test App");
+  for (const auto& [name, shortName] :
+       std::vector<std::pair<std::string, std::string>>{{"deployment-about", "about"},
+                                                        {"deployments", "ls"},
+                                                        {"deployment-groups", "groups"},
+                                                        {"task-show", "task"}}) {
+    kit::cli::Command command;
+    command.name = name;
+    command.shortName = shortName;
+    app.commands.push_back(command);
+  }
+  const struct {
+    std::string typed;
+    std::vector<std::string> suggested;
+  } cases[] = {
+      {"abuot", {"about"}},  // two edits
+      {"deployment-abot", {"deployment-about"}},
+      {"tsk", {"task", "ls"}},  // nearest first
+      {"deploymnts", {"deployments"}},
+      {"dep", {"deployment-about", "deployments", "deployment-groups"}},  // a prefix of 3
+      {"de", {"ls"}},  // too short for a prefix; two edits from "ls"
+      {"group", {"groups"}},
+      {"xyzzy", {}},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(kit::cli::Suggestions(app.commands, c.typed), c.suggested) << c.typed;
+  }
+
+  kit::FakeEnvironment env;
+  EXPECT_EQ(app.Run(env, {"qst", "abuot", "x"}), 3);
+  EXPECT_EQ(env.output.str(), "");
+  EXPECT_EQ(env.errors.str(), "No help topic for 'abuot'\nDid you mean: about?\n");
+}
+
+TEST(App, RejectedCommandLineOfADocumentRunGoesToStandardError) {
+  Recorder recorder;
+  App app = makeApp(recorder);
+  app.documentFlag = "json";
+  const std::string rejected =
+      "Incorrect Usage: invalid value \"lots\" for flag -memory: parse error\n\n" +
+      std::string(kAboutHelp);
+  const struct {
+    std::vector<std::string> args;
+    bool toErr;
+  } cases[] = {
+      {{"qst", "about", "--json", "--memory", "lots"}, true},
+      {{"qst", "about", "--memory", "lots", "-j"}, true},
+      {{"qst", "about", "-json=true", "--memory", "lots"}, true},
+      {{"qst", "about", "--json=false", "--memory", "lots"}, false},
+      {{"qst", "about", "--memory", "lots"}, false},
+      {{"qst", "about", "--memory", "lots", "--", "--json"}, false},
+  };
+  for (const auto& c : cases) {
+    kit::FakeEnvironment env;
+    EXPECT_EQ(app.Run(env, c.args), 1);
+    EXPECT_EQ(env.output.str(), c.toErr ? "" : rejected) << ::testing::PrintToString(c.args);
+    EXPECT_EQ(env.errors.str(), c.toErr ? rejected : "") << ::testing::PrintToString(c.args);
+  }
+  EXPECT_EQ(recorder.calls, 0);
+}
+
 TEST(App, GeneralHelp) {
   Recorder recorder;
   const App app = makeApp(recorder);

@@ -16,6 +16,8 @@ struct ColorCase {
   std::string setting;
   bool terminal;
   bool expected;
+  std::optional<std::string> noColor{};
+  std::optional<std::string> term{};
 };
 
 TEST(ColorsEnabled, DecidesFromEnvironmentPairSettingAndTerminal) {
@@ -33,18 +35,32 @@ TEST(ColorsEnabled, DecidesFromEnvironmentPairSettingAndTerminal) {
       {"TRUE", std::nullopt, "", false, false},
       {"yes", std::nullopt, "false", true, false},
       {"no", std::nullopt, "", true, true},
+      // NO_COLOR (non-empty) and TERM=dumb switch colour off; only the host's
+      // colour variable set to "true" turns it back on.
+      {std::nullopt, std::nullopt, "", true, false, "1"},
+      {std::nullopt, std::nullopt, "true", true, false, "yes"},
+      {std::nullopt, std::nullopt, "", true, true, ""},
+      {std::nullopt, std::nullopt, "", true, false, std::nullopt, "dumb"},
+      {std::nullopt, std::nullopt, "true", false, false, std::nullopt, "dumb"},
+      {std::nullopt, std::nullopt, "", true, true, std::nullopt, "xterm-256color"},
+      {"true", std::nullopt, "", false, true, "1", "dumb"},
+      {std::nullopt, "true", "false", false, true, "1"},
+      {"yes", std::nullopt, "", true, false, "1"},
   };
   ScopedColorSetting restore;
   for (const auto& c : cases) {
     FakeEnvironment env;
     if (c.norvale) env.variables["NORVALECLOUD_COLOR"] = *c.norvale;
     if (c.stratos) env.variables["STRATOS_COLOR"] = *c.stratos;
+    if (c.noColor) env.variables["NO_COLOR"] = *c.noColor;
+    if (c.term) env.variables["TERM"] = *c.term;
     env.terminal[static_cast<int>(StdStream::Out)] = c.terminal;
     SetColorSetting(c.setting);
     EXPECT_EQ(ColorsEnabled(env), c.expected)
         << "NORVALECLOUD_COLOR=" << c.norvale.value_or("<unset>")
         << " STRATOS_COLOR=" << c.stratos.value_or("<unset>") << " setting=" << c.setting
-        << " terminal=" << c.terminal;
+        << " terminal=" << c.terminal << " NO_COLOR=" << c.noColor.value_or("<unset>")
+        << " TERM=" << c.term.value_or("<unset>");
     InitColorSupport(env);
     EXPECT_EQ(ColorizeBold("x", SuccessColor) != "x", c.expected);
   }

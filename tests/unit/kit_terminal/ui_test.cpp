@@ -60,5 +60,40 @@ TEST(UI, TableWritesToTheUIOutput) {
   EXPECT_EQ(s.out.str(), "H   \nv   \n");
 }
 
+TEST(UI, WithJsonOutputOnlyTheDocumentReachesStandardOutput) {
+  ScopedColors off(false);
+  std::istringstream in("secret\n");
+  std::ostringstream out, err;
+  auto ui = NewUI(in, out, &err);
+  ui->SetJSONOutput(true);
+  ui->Say("Retrieving...");
+  ui->Ok();
+  ui->Warn("careful");
+  auto table = ui->Table({"H"});
+  table->Add({"v"});
+  table->Print();
+  auto answer = ui->AskForPassword("Password");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, "secret");
+  ui->Failed("broken");
+  ui->Document("{}");
+  ui->DocumentWriter() << "[]\n";
+  ui->Note("note");
+  EXPECT_EQ(out.str(), "{}\n[]\n");
+  EXPECT_EQ(err.str(),
+            "Retrieving...\nOK\ncareful\nH   \nv   \nPassword> \nFAILED\nbroken\n\nnote\n");
+  EXPECT_EQ(&ui->Writer(), &err);
+
+  // Without it, everything but notes stays on standard output.
+  out.str("");
+  err.str("");
+  ui->SetJSONOutput(false);
+  ui->Say("line");
+  ui->Document("{}");
+  ui->Note("note");
+  EXPECT_EQ(out.str(), "line\n{}\n");
+  EXPECT_EQ(err.str(), "note\n");
+}
+
 }  // namespace
 }  // namespace kit::terminal

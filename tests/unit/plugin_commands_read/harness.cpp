@@ -67,6 +67,9 @@ Harness::Harness() {
           reply = route->second.front();
           if (route->second.size() > 1) route->second.pop_front();
         }
+        if (reply.status == 0) {
+          return kit::Fail(kit::rest::TransportError(request.method, request.url, reply.body));
+        }
         response.statusCode = reply.status;
         response.status = std::to_string(reply.status) + " " + kit::rest::StatusText(reply.status);
         response.header = reply.header;
@@ -83,7 +86,7 @@ Harness::Harness() {
       [](const kit::Error& error) { throw std::runtime_error(error.message); });
   context_ = std::make_unique<kit::PluginContext>(env, config_,
                                                   home + "/.norvalecloud/plugins/quillstone");
-  ui_ = kit::terminal::NewUI(env.input, env.output);
+  ui_ = kit::terminal::NewUI(env.input, env.output, &env.errors);
   kit::terminal::SetColorSetting("false");
   kit::terminal::InitColorSupport(env);
 }

@@ -33,6 +33,7 @@ inline constexpr const char* kBackupCRN =
 std::string Encode(const std::string& text);
 
 struct Reply {
+  // 0: no answer at all, a transport error whose cause is `body`.
   int status = 200;
   std::string body;
   kit::rest::Header header{};

@@ -475,8 +475,9 @@ TEST_F(TaskShow, AnIDThatIsNotACRNFailsAfterTheProgressLine) {
             "Retrieving task task-1...\nFAILED\nGiven CRN is in an invalid format\n\n");
   Harness json;
   json.env.variables.erase("QDS_API");
-  EXPECT_EQ(json.Run(NewTaskShow, {"task-1", "-j"}).out,
-            "FAILED\nGiven CRN is in an invalid format\n\n");
+  // With JSON, on standard error.
+  EXPECT_EQ(json.Run(NewTaskShow, {"task-1", "-j"}).out, "");
+  EXPECT_EQ(json.env.errors.str(), "FAILED\nGiven CRN is in an invalid format\n\n");
 }
 
 TEST_F(TaskShow, AFailedFetchIsReturned) {

@@ -138,6 +138,140 @@ TEST_F(TaskTracking, WaitNeedsATaskIDThatIsACRN) {
   EXPECT_TRUE(h.env.sleeps.empty());
 }
 
+const std::string kFollowUp =
+    std::string("The task may still be running. To follow it, run: norvalecloud qst task-show ") +
+    kTaskCRN;
+
+TEST_F(TaskTracking, PassingPollFailuresAreRetriedWithGrowingPauses) {
+  const Reply unavailable{503, "busy"};
+  const struct {
+    std::string label;
+    std::vector<Reply> replies;
+    std::vector<std::chrono::milliseconds> sleeps;
+  } cases[] = {
+      {"three 503 answers",
+       {unavailable, unavailable, unavailable, answer("running", 100)},
+       {1s, 1s, 2s, 4s}},
+      {"gateways", {{502, ""}, {504, "late"}, answer("running", 100)}, {1s, 1s, 2s}},
+      {"no connection", {{0, "Connection refused"}, answer("running", 100)}, {1s, 1s}},
+      // A good answer starts the count again.
+      {"apart",
+       {unavailable, unavailable, answer("running", 40), unavailable, answer("running", 100)},
+       {1s, 1s, 2s, 1s, 1s}},
+  };
+  for (const auto& c : cases) {
+    Harness fresh;
+    fresh.On("GET", taskURL(), c.replies);
+    auto status = WaitTask(task("running", 0), fresh.context(), fresh.ui(), 1s);
+    ASSERT_TRUE(status) << c.label << ": " << status.error().message;
+    EXPECT_EQ(fresh.env.sleeps, c.sleeps) << c.label;
+    EXPECT_NE(fresh.env.output.str().find(row("Progress Percentage", "100")), std::string::npos)
+        << c.label;
+    EXPECT_NE(fresh.env.errors.str().find("Could not poll the task ("), std::string::npos)
+        << c.label;
+    EXPECT_FALSE(fresh.env.interruptNotice) << c.label;
+  }
+  EXPECT_EQ(h.env.errors.str(), "");
+}
+
+TEST_F(TaskTracking, AServiceThatStaysDownEndsTheWaitWithTheFollowUpLine) {
+  polls({{503, "busy"}});
+  auto status = WaitTask(task("running", 0), h.context(), h.ui(), 1s);
+  ASSERT_FALSE(status);
+  EXPECT_EQ(status.error().message, "Error response from server. Status code: 503; message: busy");
+  EXPECT_EQ(status.error().note, kFollowUp);
+  EXPECT_EQ(h.env.sleeps, (std::vector<std::chrono::milliseconds>{1s, 1s, 2s, 4s, 8s, 12s, 20s}));
+  EXPECT_EQ(h.Calls().size(), 7u);
+  EXPECT_EQ(h.env.errors.str(),
+            "Could not poll the task (Error response from server. Status code: 503; message: "
+            "busy); trying again in 1 seconds\n"
+            "Could not poll the task (Error response from server. Status code: 503; message: "
+            "busy); trying again in 2 seconds\n"
+            "Could not poll the task (Error response from server. Status code: 503; message: "
+            "busy); trying again in 4 seconds\n"
+            "Could not poll the task (Error response from server. Status code: 503; message: "
+            "busy); trying again in 8 seconds\n"
+            "Could not poll the task (Error response from server. Status code: 503; message: "
+            "busy); trying again in 12 seconds\n"
+            "Could not poll the task (Error response from server. Status code: 503; message: "
+            "busy); trying again in 20 seconds\n");
+}
+
+TEST_F(TaskTracking, OtherFailedPollsEndTheWaitAtOnceWithTheFollowUpLine) {
+  const struct {
+    Reply reply;
+    std::string message;
+  } cases[] = {
+      {{500, "broken"}, "Error response from server. Status code: 500; message: broken"},
+      {{401, "expired"}, "Error response from server. Status code: 401; message: expired"},
+      {{200, "{}"}, std::string(kNoTaskInAnswer)},
+      {{200, R"({"task":{}})"}, std::string(kNoTaskInAnswer)},
+      {{200, R"({"task":null})"}, std::string(kNoTaskInAnswer)},
+  };
+  for (const auto& c : cases) {
+    Harness fresh;
+    fresh.On("GET", taskURL(), {c.reply, answer("running", 100)});
+    auto status = WaitTask(task("running", 40), fresh.context(), fresh.ui(), 1s);
+    ASSERT_FALSE(status) << c.reply.body;
+    EXPECT_EQ(status.error().message, c.message);
+    EXPECT_EQ(status.error().note, kFollowUp);
+    EXPECT_EQ(fresh.env.sleeps.size(), 1u) << c.reply.body;
+    EXPECT_EQ(fresh.env.output.str(), "") << c.reply.body;
+  }
+}
+
+TEST_F(TaskTracking, TheWaitTimeoutBoundsTheWholeWait) {
+  const struct {
+    std::string bound;
+    std::vector<Reply> replies;
+    std::vector<std::chrono::milliseconds> sleeps;
+    std::size_t polls;
+  } cases[] = {
+      {"2", {answer("running", 40)}, {1s, 1s}, 1},
+      {"3", {answer("running", 40)}, {1s, 1s, 1s}, 2},
+      // Retry pauses end at the bound too.
+      {"5", {answer("running", 40), {503, ""}}, {1s, 1s, 1s, 2s}, 3},
+  };
+  for (const auto& c : cases) {
+    Harness fresh;
+    fresh.env.variables["QST_WAIT_TIMEOUT"] = c.bound;
+    fresh.On("GET", taskURL(), c.replies);
+    auto status = WaitTask(task("running", 40), fresh.context(), fresh.ui(), 1s);
+    ASSERT_FALSE(status) << c.bound;
+    EXPECT_EQ(status.error().message,
+              "The task did not end within QST_WAIT_TIMEOUT (" + c.bound + " seconds)");
+    EXPECT_EQ(status.error().note, kFollowUp);
+    EXPECT_EQ(fresh.env.sleeps, c.sleeps) << c.bound;
+    EXPECT_EQ(fresh.Calls().size(), c.polls) << c.bound;
+  }
+}
+
+TEST_F(TaskTracking, AnInterruptDuringTheWaitPrintsTheFollowUpLineAndEnds130) {
+  polls({answer("running", 40)});
+  h.env.onSleep = [this] {
+    if (h.env.sleeps.size() == 3) h.env.interrupt();
+  };
+  try {
+    (void)WaitTask(task("running", 0), h.context(), h.ui(), 1s);
+    ADD_FAILURE() << "the wait went on after the interrupt";
+  } catch (const kit::ExitCalled& exit) {
+    EXPECT_EQ(exit.status, 130);
+  }
+  EXPECT_EQ(h.env.errors.str(), kFollowUp + "\n");
+  EXPECT_EQ(h.Calls().size(), 2u);
+  // Outside a wait, an interrupt ends the run as it always did.
+  EXPECT_FALSE(h.env.interruptNotice);
+}
+
+TEST_F(TaskTracking, TaskShowRefusesAnAnswerWithoutATask) {
+  polls({{200, "{}"}});
+  auto outcome = h.Run(qst::commands::NewTaskShow, {kTaskCRN});
+  ASSERT_TRUE(outcome.failed());
+  EXPECT_EQ(outcome.out, "Retrieving task " + std::string(kTaskCRN) + "...\nFAILED\n" +
+                             std::string(kNoTaskInAnswer) + "\n\n");
+  EXPECT_TRUE(h.env.sleeps.empty());
+}
+
 // The launch sequence, through the command that starts a backup.
 class LaunchSequence : public TaskTracking {
  protected:

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "kit/configuration/core_config.hpp"
@@ -10,6 +12,7 @@
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
 #include "plugin/core/plugin.hpp"
+#include "plugin/core/wait_timeout.hpp"
 
 namespace {
 
@@ -21,21 +24,24 @@ struct Log {
   Args args;
   bool json = false;
   std::int64_t memory = 0;
+  // A message the command writes through its UI, when not empty.
+  std::string say;
   kit::Status result;
 };
 Log* gLog = nullptr;
 
 class FakeCommand : public qst::CommandBase {
  public:
-  FakeCommand(std::string name, std::string shortName)
-      : name_(std::move(name)), shortName_(std::move(shortName)) {}
+  FakeCommand(std::string name, std::string shortName,
+              std::vector<kit::cli::Flag> flags = {qst::flags::Json(), qst::flags::Memory()})
+      : name_(std::move(name)), shortName_(std::move(shortName)), flags_(std::move(flags)) {}
 
   qst::Metadata Metadata() const override {
     return {.Name = name_,
             .ShortName = shortName_,
             .Description = "Fake " + name_,
             .Usage = "qst " + name_ + " <id>",
-            .Flags = {qst::flags::Json(), qst::flags::Memory()}};
+            .Flags = flags_};
   }
   void Setup(kit::terminal::UI& ui, kit::PluginContext& context) override {
     gLog->events.push_back("setup " + name_);
@@ -47,12 +53,14 @@ class FakeCommand : public qst::CommandBase {
     gLog->args = invocation.Args();
     gLog->json = invocation.Bool("json");
     gLog->memory = invocation.Int("memory");
+    if (!gLog->say.empty()) ui_->Say(gLog->say);
     return gLog->result;
   }
 
  private:
   std::string name_;
   std::string shortName_;
+  std::vector<kit::cli::Flag> flags_;
 };
 
 std::unique_ptr<qst::Command> newAlpha(const qst::CommandDefaults&) {
@@ -60,6 +68,11 @@ std::unique_ptr<qst::Command> newAlpha(const qst::CommandDefaults&) {
 }
 std::unique_ptr<qst::Command> newBeta(const qst::CommandDefaults&) {
   return std::make_unique<FakeCommand>("beta", "");
+}
+// A command that waits for a task unless told not to.
+std::unique_ptr<qst::Command> newWaiter(const qst::CommandDefaults&) {
+  return std::make_unique<FakeCommand>(
+      "waiter", "", std::vector<kit::cli::Flag>{qst::flags::Json(), qst::flags::Nowait()});
 }
 
 constexpr const char* kAlphaHelp =
@@ -93,7 +106,7 @@ class Dispatch : public ::testing::Test {
           std::make_unique<kit::configuration::DiskPersistor>("/nonexistent/config.json", env),
           [](const kit::Error&) {});
   kit::PluginContext context{env, config, "/nonexistent/plugins/quillstone"};
-  std::unique_ptr<kit::terminal::UI> ui = kit::terminal::NewUI(env.input, env.output);
+  std::unique_ptr<kit::terminal::UI> ui = kit::terminal::NewUI(env.input, env.output, &env.errors);
 };
 
 TEST_F(Dispatch, SetsUpAndRunsOnlyTheSelectedCommand) {
@@ -123,6 +136,106 @@ TEST_F(Dispatch, OtherErrorsShowNoHelp) {
   }
 }
 
+TEST_F(Dispatch, AJsonRunThatFailsWritesNothingToStandardOutput) {
+  log.say = "progress";
+  log.result = kit::Fail("Incorrect usage. Command only accepts one argument.");
+  EXPECT_EQ(run({"alpha", "a", "b", "-j"}), 1);
+  EXPECT_EQ(env.output.str(), "");
+  EXPECT_EQ(
+      env.errors.str(),
+      std::string("progress\nFAILED\nIncorrect usage. Command only accepts one argument.\n\n") +
+          kAlphaHelp);
+  // A rejected command line of a JSON run, too.
+  env.errors.str("");
+  EXPECT_EQ(run({"alpha", "a", "--json", "--memory", "x"}), 1);
+  EXPECT_EQ(env.output.str(), "");
+  EXPECT_NE(env.errors.str().find("Incorrect Usage: invalid value"), std::string::npos);
+}
+
+TEST_F(Dispatch, FailuresSayWhatToDoNext) {
+  kit::Error refused("Error response from server. Status code: 401; message: expired",
+                     kit::Error::Kind::Http, 401);
+  kit::Error withNote("Task failed somehow");
+  withNote.note = "Follow it with: x";
+  const struct {
+    kit::Error error;
+    std::string out;
+    std::string err;
+  } cases[] = {
+      {refused,
+       "FAILED\nError response from server. Status code: 401; message: expired\n"
+       "Log in again with 'norvalecloud login'.\n\n",
+       ""},
+      // Only a refused token: other answers, or a 401 that is not an answer.
+      {kit::Error("Error response from server. Status code: 403; message: no",
+                  kit::Error::Kind::Http, 403),
+       "FAILED\nError response from server. Status code: 403; message: no\n\n", ""},
+      {kit::Error("401", kit::Error::Kind::Generic, 401), "FAILED\n401\n\n", ""},
+      {withNote, "FAILED\nTask failed somehow\n\n", "Follow it with: x\n"},
+  };
+  for (const auto& c : cases) {
+    env.output.str("");
+    env.errors.str("");
+    log.result = kit::Fail(c.error);
+    EXPECT_EQ(run({"alpha", "x"}), 1);
+    EXPECT_EQ(env.output.str(), c.out);
+    EXPECT_EQ(env.errors.str(), c.err);
+  }
+}
+
+TEST_F(Dispatch, ABadWaitBoundIsRefusedBeforeTheCommandRuns) {
+  const std::string refused =
+      "FAILED\nInvalid QST_WAIT_TIMEOUT \"abc\": give a whole number of seconds above 0, or "
+      "leave it empty for no limit\n\n";
+  env.variables["QST_WAIT_TIMEOUT"] = "abc";
+  EXPECT_EQ(run({"waiter", "x"}, {&newWaiter}), 1);
+  EXPECT_TRUE(log.events.empty());
+  EXPECT_EQ(env.output.str(), refused);
+  // Runs that do not wait do not need it.
+  for (const Args& args : {Args{"waiter", "x", "-n"}, Args{"waiter", "x", "--json"}}) {
+    env.output.str("");
+    env.errors.str("");
+    log.events.clear();
+    EXPECT_EQ(run(args, {&newWaiter}), 0) << args.back();
+    EXPECT_EQ(log.events, (Args{"setup waiter", "run waiter"}));
+  }
+  EXPECT_EQ(run({"alpha", "x"}), 0);
+}
+
+TEST(WaitTimeout, ReadsWholePositiveSeconds) {
+  using std::chrono::seconds;
+  const struct {
+    std::optional<std::string> value;
+    std::optional<seconds> bound;
+    bool valid;
+  } cases[] = {
+      {std::nullopt, std::nullopt, true},
+      {"", std::nullopt, true},
+      {"2", seconds(2), true},
+      {"0600", seconds(600), true},
+      {"99999999999999999999999", std::nullopt, true},  // bounds nothing in practice
+      {"0", std::nullopt, false},
+      {"-5", std::nullopt, false},
+      {"+5", std::nullopt, false},
+      {"1.5", std::nullopt, false},
+      {" 5", std::nullopt, false},
+      {"5s", std::nullopt, false},
+      {"abc", std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    kit::FakeEnvironment env;
+    if (c.value) env.variables["QST_WAIT_TIMEOUT"] = *c.value;
+    auto bound = qst::WaitTimeout(env);
+    ASSERT_EQ(bound.has_value(), c.valid) << c.value.value_or("<unset>");
+    if (c.valid) {
+      EXPECT_EQ(*bound, c.bound) << c.value.value_or("<unset>");
+    } else {
+      EXPECT_NE(bound.error().message.find("QST_WAIT_TIMEOUT \"" + *c.value + "\""),
+                std::string::npos);
+    }
+  }
+}
+
 TEST_F(Dispatch, FailureAlreadyReportedPrintsNothingMore) {
   log.result = qst::AlreadyReported();
   EXPECT_EQ(run({"beta", "x"}), 1);
@@ -149,14 +262,18 @@ TEST_F(Dispatch, UnknownCommandAndHelp) {
 TEST_F(Dispatch, GeneralHelpListsTheTableAndTheHelpCommand) {
   EXPECT_EQ(run({}), 0);
   const auto help = env.output.str();
-  EXPECT_TRUE(help.starts_with("NAME:\n   Norvale Quillstone Plugin - A new cli application\n"))
+  EXPECT_TRUE(
+      help.starts_with("NAME:\n   Norvale Quillstone Plugin - For Norvale Quillstone commands\n"))
       << help;
   EXPECT_NE(help.find("   alpha-show, alpha  qst alpha-show <id>\n"
                       "   beta               qst beta <id>\n"
                       "   help, h            Shows a list of commands or help for one command\n"),
             std::string::npos)
       << help;
-  EXPECT_NE(help.find("\n   0.0.0\n"), std::string::npos) << help;
+  EXPECT_NE(help.find("\nVERSION:\n   0.5.10\n"), std::string::npos) << help;
+  env.output.str("");
+  EXPECT_EQ(run({"--version"}), 0);
+  EXPECT_EQ(env.output.str(), "Norvale Quillstone Plugin version 0.5.10\n");
 }
 
 // The positional-argument rule of every command, checked before anything

@@ -1,0 +1,18 @@
+#include "plugin/core/failure.hpp"
+
+#include "kit/terminal/ui.hpp"
+
+namespace qst {
+
+std::string FailureText(const kit::Error& error) {
+  if (error.kind == kit::Error::Kind::Http && error.status == 401) {
+    return error.message + "\n" + std::string(kLogInAgain);
+  }
+  return error.message;
+}
+
+void ShowNote(kit::terminal::UI& ui, const kit::Error& error) {
+  if (!error.note.empty()) ui.Note(error.note);
+}
+
+}  // namespace qst
