@@ -13,8 +13,8 @@
 namespace qst {
 
 // Writes the value as JSON indented by one space per level, as the UI's
-// document on standard output (so it ends with a line break). A value that cannot be encoded gives
-// an empty line.
+// document on standard output (so it ends with a line break). A value that
+// cannot be encoded gives an empty line.
 void PrintAsJSON(kit::terminal::UI& ui, const kit::json::Value& value);
 
 // Writes what PrintAsJSON writes for an array of `count` elements, one element
