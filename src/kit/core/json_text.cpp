@@ -1,10 +1,8 @@
 #include "kit/core/json_text.hpp"
 
 namespace kit::json {
-namespace {
 
-// Length of the valid UTF-8 sequence starting at text[i], 0 when invalid.
-std::size_t utf8Length(std::string_view text, std::size_t i) {
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i) {
   auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
   unsigned char c = byte(i);
   std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
@@ -18,19 +16,21 @@ std::size_t utf8Length(std::string_view text, std::size_t i) {
   return length;
 }
 
-int hexDigit(char c) {
+int HexDigitValue(char c) {
   if (c >= '0' && c <= '9') return c - '0';
   if (c >= 'a' && c <= 'f') return c - 'a' + 10;
   if (c >= 'A' && c <= 'F') return c - 'A' + 10;
   return -1;
 }
 
+namespace {
+
 // The code unit of a "\uXXXX" escape at text[i], or -1.
 int escapedUnit(std::string_view text, std::size_t i) {
   if (i + 6 > text.size() || text[i] != '\\' || text[i + 1] != 'u') return -1;
   int unit = 0;
   for (std::size_t k = i + 2; k < i + 6; ++k) {
-    int digit = hexDigit(text[k]);
+    int digit = HexDigitValue(text[k]);
     if (digit < 0) return -1;
     unit = unit * 16 + digit;
   }
@@ -78,7 +78,7 @@ std::optional<std::string> ReplaceInvalidText(std::string_view text) {
       }
     } else if (c < 0x80) {
       ++i;
-    } else if (std::size_t length = utf8Length(text, i); length > 0) {
+    } else if (std::size_t length = Utf8SequenceLength(text, i); length > 0) {
       i += length;
     } else {
       replace(i, i + 1, "\xEF\xBF\xBD");

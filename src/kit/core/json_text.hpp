@@ -3,6 +3,7 @@
 // the whole document.
 #pragma once
 
+#include <cstddef>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -15,5 +16,12 @@ namespace kit::json {
 // nullopt when there is nothing to replace (the usual case, without a copy).
 // Text outside strings is left alone: anything odd there is a syntax error.
 std::optional<std::string> ReplaceInvalidText(std::string_view text);
+
+// Length of the valid UTF-8 sequence starting at text[i], 0 when invalid
+// (overlong forms, surrogates and code points above U+10FFFF included).
+std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
+
+// The value of a hexadecimal digit, -1 for any other character.
+int HexDigitValue(char c);
 
 }  // namespace kit::json

@@ -1,5 +1,7 @@
 #include "kit/core/json_writer.hpp"
 
+#include "kit/core/json_text.hpp"
+
 #include <array>
 #include <charconv>
 #include <cmath>
@@ -13,26 +15,6 @@ constexpr std::uint64_t kRawSubtype = 0x52;
 void appendIndent(std::string& out, int indent, int depth) {
   out.push_back('\n');
   out.append(static_cast<std::size_t>(indent * depth), ' ');
-}
-
-// Length of the valid UTF-8 sequence starting at text[i], 0 when invalid.
-std::size_t utf8Length(std::string_view text, std::size_t i) {
-  auto byte = [&](std::size_t k) { return static_cast<unsigned char>(text[k]); };
-  unsigned char c = byte(i);
-  std::size_t length = c >= 0xF0 ? 4 : c >= 0xE0 ? 3 : c >= 0xC0 ? 2 : 0;
-  if (length == 0 || c > 0xF4 || c == 0xC0 || c == 0xC1 || i + length > text.size()) return 0;
-  for (std::size_t k = 1; k < length; ++k) {
-    if ((byte(i + k) & 0xC0) != 0x80) return 0;
-  }
-  if (length == 3) {
-    unsigned char c1 = byte(i + 1);
-    if ((c == 0xE0 && c1 < 0xA0) || (c == 0xED && c1 >= 0xA0)) return 0;
-  }
-  if (length == 4) {
-    unsigned char c1 = byte(i + 1);
-    if ((c == 0xF0 && c1 < 0x90) || (c == 0xF4 && c1 >= 0x90)) return 0;
-  }
-  return length;
 }
 
 // A C1 control character (U+0080 to U+009F) in UTF-8: a terminal would obey
@@ -103,7 +85,7 @@ void appendQuoted(std::string& out, std::string_view text) {
       ++i;
       continue;
     }
-    std::size_t length = utf8Length(text, i);
+    std::size_t length = Utf8SequenceLength(text, i);
     if (length == 0) {
       out += "\\ufffd";
       ++i;

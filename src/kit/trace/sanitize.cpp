@@ -5,6 +5,8 @@
 #include <cctype>
 #include <optional>
 
+#include "kit/core/json_text.hpp"
+
 namespace kit::trace {
 namespace {
 
@@ -14,13 +16,6 @@ RE2::Options latin1() {
   options.set_encoding(RE2::Options::EncodingLatin1);
   options.set_log_errors(false);
   return options;
-}
-
-int hexValue(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // One character of a URI as it stands in the dump: a plain byte, a JSON escape
@@ -38,7 +33,7 @@ Unit unitAt(std::string_view text, std::size_t i, bool percentEncoded) {
     if (escaped == 'u' && i + 5 < text.size()) {
       int code = 0;
       for (std::size_t k = 2; k < 6; ++k) {
-        const int digit = hexValue(text[i + k]);
+        const int digit = json::HexDigitValue(text[i + k]);
         if (digit < 0) return {first, 1};
         code = code * 16 + digit;
       }
@@ -60,8 +55,8 @@ Unit unitAt(std::string_view text, std::size_t i, bool percentEncoded) {
     }
   }
   if (percentEncoded && first == '%' && i + 2 < text.size()) {
-    const int high = hexValue(text[i + 1]);
-    const int low = hexValue(text[i + 2]);
+    const int high = json::HexDigitValue(text[i + 1]);
+    const int low = json::HexDigitValue(text[i + 2]);
     if (high >= 0 && low >= 0) {
       const int code = high * 16 + low;
       return {code < 0x80 ? static_cast<char>(code) : '\0', 3};
