@@ -16,18 +16,11 @@
 namespace kit::configuration {
 namespace {
 
-std::string parentOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // A directory the superuser made goes to whoever owns the one it is in.
 void giveToParentOwner(const std::string& path) {
   if (::geteuid() != 0) return;
   struct stat parent {};
-  if (::stat(parentOf(path).c_str(), &parent) != 0) return;
+  if (::stat(DirectoryOf(path).c_str(), &parent) != 0) return;
   if (parent.st_uid == 0 && parent.st_gid == 0) return;
   int fd = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
   if (fd < 0) return;
@@ -88,7 +81,7 @@ Status MakeDirectories(const std::string& path, mode_t mode) {
     if (S_ISDIR(status.st_mode)) return {};
     return IoError("mkdir", path, ENOTDIR);
   }
-  std::string parent = parentOf(path);
+  std::string parent = DirectoryOf(path);
   if (parent != path) KIT_TRY(MakeDirectories(parent, mode));
   if (::mkdir(path.c_str(), mode) != 0) {
     if (errno == EEXIST) return {};

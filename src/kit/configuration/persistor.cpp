@@ -11,12 +11,6 @@
 namespace kit::configuration {
 namespace {
 
-std::string directoryOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  return slash == 0 ? "/" : path.substr(0, slash);
-}
-
 // Removes the temporary files of `path` ("." + name + ".tmp-XXXXXX") that a
 // writer killed between creating and renaming one left behind. Every writer
 // holds the directory's lock while its temporary file exists, so under the lock any
@@ -24,7 +18,7 @@ std::string directoryOf(const std::string& path) {
 void removeStaleTemporaries(const std::string& path) {
   const std::string prefix = "." + path.substr(path.find_last_of('/') + 1) + ".tmp-";
   std::error_code ec;
-  for (std::filesystem::directory_iterator it(directoryOf(path), ec), end; !ec && it != end;
+  for (std::filesystem::directory_iterator it(DirectoryOf(path), ec), end; !ec && it != end;
        it.increment(ec)) {
     const std::string name = it->path().filename().string();
     if (name.size() == prefix.size() + 6 && name.compare(0, prefix.size(), prefix) == 0 &&
@@ -49,7 +43,7 @@ Status DiskPersistor::decode(DataInterface& data, std::string_view bytes) const 
 }
 
 Status DiskPersistor::Load(DataInterface& data) {
-  auto made = MakeDirectories(directoryOf(filePath_), 0700);
+  auto made = MakeDirectories(DirectoryOf(filePath_), 0700);
   if (!made && IsPermissionError(made.error())) return made;
   if (made) {
     auto content = ReadFile(filePath_);
@@ -75,7 +69,7 @@ Status DiskPersistor::Save(DataInterface& data) {
 }
 
 Status DiskPersistor::Update(const Change& change) {
-  const std::string directory = directoryOf(filePath_);
+  const std::string directory = DirectoryOf(filePath_);
   KIT_TRY(MakeDirectories(directory, 0700));
   auto lock = DirectoryLock::Acquire(directory, env_);
   if (!lock) return Fail(lock.error());

@@ -12,13 +12,6 @@
 namespace kit {
 namespace {
 
-std::string directoryOf(const std::string& path) {
-  std::size_t slash = path.find_last_of('/');
-  if (slash == std::string::npos) return ".";
-  if (slash == 0) return "/";
-  return path.substr(0, slash);
-}
-
 // The file a replacement of `path` should replace when links are followed.
 std::string linkTarget(const std::string& path) {
   struct stat status {};
@@ -101,15 +94,15 @@ int openTemporary(const std::string& directory, const std::string& name, mode_t 
 Status createOnly(const std::string& path, std::string_view bytes, const WriteOptions& options) {
   int fd = ::open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_NOFOLLOW | O_CLOEXEC, options.mode);
   if (fd < 0) return IoError("open", path, errno);
-  if (options.keepOwnerAndMode) giveToDirectoryOwner(fd, directoryOf(path));
+  if (options.keepOwnerAndMode) giveToDirectoryOwner(fd, DirectoryOf(path));
   KIT_TRY(fill(fd, path, path, bytes, options.sync));
-  if (options.sync) syncDirectory(directoryOf(path));
+  if (options.sync) syncDirectory(DirectoryOf(path));
   return {};
 }
 
 Status replace(const std::string& path, std::string_view bytes, const WriteOptions& options) {
   const std::string target = options.followLink ? linkTarget(path) : path;
-  const std::string directory = directoryOf(target);
+  const std::string directory = DirectoryOf(target);
   const std::string name = target.substr(target.find_last_of('/') + 1);
 
   std::string temporary;
@@ -147,6 +140,13 @@ tl::unexpected<Error> IoError(std::string_view step, std::string_view path, int 
   message += ": ";
   message += reason;
   return Fail(std::move(message), Error::Kind::Io, code);
+}
+
+std::string DirectoryOf(const std::string& path) {
+  std::size_t slash = path.find_last_of('/');
+  if (slash == std::string::npos) return ".";
+  if (slash == 0) return "/";
+  return path.substr(0, slash);
 }
 
 Status WriteFile(const std::string& path, std::string_view bytes, const WriteOptions& options) {

@@ -46,4 +46,7 @@ Status WriteFile(const std::string& path, std::string_view bytes, const WriteOpt
 // the platform's text for `code` starting in lower case; kind Io, status `code`.
 tl::unexpected<Error> IoError(std::string_view step, std::string_view path, int code);
 
+// The directory part of `path`: "." when it has none, "/" for the root.
+std::string DirectoryOf(const std::string& path);
+
 }  // namespace kit
