@@ -45,3 +45,15 @@ inline tl::unexpected<Error> Fail(Error error) {
     auto&& kit_try_result_ = (expr);                                   \
     if (!kit_try_result_) return ::kit::Fail(kit_try_result_.error()); \
   } while (0)
+
+#define KIT_TRY_CONCAT_INNER_(a, b) a##b
+#define KIT_TRY_CONCAT_(a, b) KIT_TRY_CONCAT_INNER_(a, b)
+
+// Declares (or assigns) `lhs` from the value of a Result expression, or returns
+// its error: KIT_TRY_ASSIGN(auto target, LookupDeployment(...));
+#define KIT_TRY_ASSIGN(lhs, expr) \
+  KIT_TRY_ASSIGN_IMPL_(KIT_TRY_CONCAT_(kit_try_value_, __COUNTER__), lhs, expr)
+#define KIT_TRY_ASSIGN_IMPL_(tmp, lhs, expr)            \
+  auto tmp = (expr);                                    \
+  if (!tmp) return ::kit::Fail(std::move(tmp).error()); \
+  lhs = std::move(*tmp)

@@ -1,5 +1,7 @@
 #include <gtest/gtest.h>
 
+#include <memory>
+
 #include "kit/core/fake_environment.hpp"
 #include "kit/core/result.hpp"
 
@@ -22,6 +24,25 @@ TEST(Result, TryPassesTheFirstErrorThrough) {
   ASSERT_FALSE(odd);
   EXPECT_EQ(odd.error().message, "odd value");
   EXPECT_EQ(odd.error().kind, kit::Error::Kind::Usage);
+}
+
+kit::Result<std::unique_ptr<int>> eighth(int value) {
+  KIT_TRY_ASSIGN(int once, half(value));
+  KIT_TRY_ASSIGN(const int twice, half(once));
+  int thrice = 0;
+  KIT_TRY_ASSIGN(thrice, half(twice));
+  return std::make_unique<int>(thrice);
+}
+
+TEST(Result, TryAssignTakesTheValueOrReturnsTheError) {
+  auto whole = eighth(16);
+  ASSERT_TRUE(whole);
+  EXPECT_EQ(**whole, 2);
+  for (int odd : {7, 6, 12}) {
+    auto broken = eighth(odd);
+    ASSERT_FALSE(broken) << odd;
+    EXPECT_EQ(broken.error().message, "odd value") << odd;
+  }
 }
 
 TEST(FakeEnvironment, DistinguishesUndefinedFromEmptyVariables) {
