@@ -273,9 +273,20 @@ std::string ShellQuote(std::string_view word) {
 }
 
 void AppendJsonString(std::string& out, std::string_view text) {
-  // Escaped by the JSON library, as every other answer of the simulator is.
-  out += nlohmann::json(std::string(text))
-             .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+  // Printable ASCII without quotes or backslashes is its own literal; anything else is
+  // escaped by the JSON library, as every other answer of the simulator is. The short
+  // way keeps a world of many records quick to build.
+  const bool plain = std::all_of(text.begin(), text.end(), [](unsigned char c) {
+    return c >= 0x20 && c < 0x7f && c != '"' && c != '\\';
+  });
+  if (!plain) {
+    out += nlohmann::json(std::string(text))
+               .dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+    return;
+  }
+  out += '"';
+  out.append(text);
+  out += '"';
 }
 
 std::string JoinPath(std::string_view dir, std::string_view name) {
