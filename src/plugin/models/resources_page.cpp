@@ -21,6 +21,7 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
 #include <array>
 #include <bit>
 #include <charconv>
@@ -306,6 +307,12 @@ class PageReader {
       case Slot::Resources:
         if (object) return false;
         page_.Resources.setPresent(true);
+        // The count of a page read before its resources: room for them at
+        // once (within reason, whatever the page claims).
+        if (page_.RowsCount > 0) {
+          page_.Resources.reserve(
+              static_cast<std::size_t>(std::min<std::int64_t>(page_.RowsCount, 1000)));
+        }
         return open(Frame::Resources);
       case Slot::PlanHistory:
         if (object) return false;
