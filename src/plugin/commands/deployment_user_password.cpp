@@ -1,46 +1,36 @@
 // deployment-user-password: change the password of a user on a specified deployment.
-#include <memory>
-#include <string_view>
+#include <string>
 
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
 #include "plugin/commands/password_prompts.hpp"
-#include "plugin/commands/steps.hpp"
+#include "plugin/commands/task_launch.hpp"
 #include "plugin/core/arguments.hpp"
-#include "plugin/core/command.hpp"
 
 namespace qst::commands {
 
 namespace {
 
-class DeploymentUserPassword : public DeploymentCommand {
- public:
-  qst::Metadata Metadata() const override {
-    return {
-        .Name = "deployment-user-password",
-        .ShortName = "user-password",
-        .Description = "Change the password of a user on a specified deployment",
-        .Usage =
-            "norvalecloud qst deployment-user-password <deployableid> <username> <newpassword>",
-        .Flags = {flags::Json(), flags::Nowait()},
-    };
-  }
-
-  kit::Status Run(const kit::cli::Invocation& invocation) override {
-    // Checked before anything else: the clients exist only after a set-up.
-    KIT_TRY(RequireOneOf(invocation, {2, 3}, usage::kNeedInstanceAndUser));
-    return RunUserPasswordCommand(
-        invocation, *ui_, *plugin_, *invClient_,
-        [](const api::QuillstoneClient& client, std::string_view deployment, std::string_view user,
-           std::string_view password) { return client.UserUpdate(deployment, user, password); },
-        "The user's password is being changed with this task:");
-  }
-};
+kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation) {
+  KIT_TRY(RequireOneOf(invocation, {2, 3}, usage::kNeedInstanceAndUser));
+  KIT_TRY_ASSIGN(const std::string password, NewPasswordArgument(context.ui, invocation));
+  return StartDeploymentTask(
+      context, invocation,
+      "The user's password is being changed with this task:", [&](const DeploymentTarget& target) {
+        return target.client.UserUpdate(target.resource.CRN, invocation.Arg(1), password);
+      });
+}
 
 }  // namespace
 
-std::unique_ptr<Command> NewDeploymentUserPassword(const CommandDefaults& /*defaults*/) {
-  return std::make_unique<DeploymentUserPassword>();
+Command NewDeploymentUserPassword(const CommandDefaults& /*defaults*/) {
+  return {.metadata = {.Name = "deployment-user-password",
+                       .ShortName = "user-password",
+                       .Description = "Change the password of a user on a specified deployment",
+                       .Usage = "norvalecloud qst deployment-user-password <deployableid> "
+                                "<username> <newpassword>",
+                       .Flags = {flags::Json(), flags::Nowait()}},
+          .run = run};
 }
 
 }  // namespace qst::commands

@@ -66,7 +66,7 @@ kit::Result<std::string> LookPath(std::string_view bin, std::string_view path) {
   return kit::Fail("exec: " + quoted(bin) + ": executable file not found in $PATH");
 }
 
-kit::Status writeCert(kit::Environment& env, const std::string& certRoot, std::string_view name,
+kit::Status WriteCert(kit::Environment& env, const std::string& certRoot, std::string_view name,
                       std::string_view base64) {
   auto bytes = kit::encoding::Base64Decode(base64);
   if (!bytes) return kit::Fail(bytes.error());
@@ -95,7 +95,7 @@ std::vector<std::string> MergeEnvironment(std::vector<std::string> inherited,
   return inherited;
 }
 
-kit::Status startCommand(kit::Environment& env, const models::CLIConnection& cli,
+kit::Status StartCommand(kit::Environment& env, const models::CLIConnection& cli,
                          const std::vector<std::string>& positional, const std::string& certRoot) {
   if (cli.Arguments.empty()) {
     return kit::Fail("The connection's command-line section has no argument list to start " +
@@ -107,7 +107,7 @@ kit::Status startCommand(kit::Environment& env, const models::CLIConnection& cli
   }
   if (cli.Certificate) {
     if (auto written =
-            writeCert(env, certRoot, cli.Certificate->Name, cli.Certificate->CertificateBase64);
+            WriteCert(env, certRoot, cli.Certificate->Name, cli.Certificate->CertificateBase64);
         !written) {
       return kit::Fail("Could not write certificate " + cli.Certificate->Name +
                        " - Reason: " + written.error().message);
