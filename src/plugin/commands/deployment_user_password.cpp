@@ -1,36 +1,21 @@
 // deployment-user-password: change the password of a user on a specified deployment.
-#include <string>
-
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
 #include "plugin/commands/password_prompts.hpp"
-#include "plugin/commands/task_launch.hpp"
-#include "plugin/core/arguments.hpp"
 
 namespace qst::commands {
 
-namespace {
-
-kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation) {
-  KIT_TRY(RequireOneOf(invocation, {2, 3}, usage::kNeedInstanceAndUser));
-  KIT_TRY_ASSIGN(const std::string password, NewPasswordArgument(context.ui, invocation));
-  return StartDeploymentTask(
-      context, invocation,
-      "The user's password is being changed with this task:", [&](const DeploymentTarget& target) {
-        return target.client.UserUpdate(target.resource.CRN, invocation.Arg(1), password);
-      });
-}
-
-}  // namespace
-
 Command NewDeploymentUserPassword(const CommandDefaults& /*defaults*/) {
-  return {.metadata = {.Name = "deployment-user-password",
-                       .ShortName = "user-password",
-                       .Description = "Change the password of a user on a specified deployment",
-                       .Usage = "norvalecloud qst deployment-user-password <deployableid> "
-                                "<username> <newpassword>",
-                       .Flags = {flags::Json(), flags::Nowait()}},
-          .run = run};
+  return {
+      .metadata =
+          {.Name = "deployment-user-password",
+           .ShortName = "user-password",
+           .Description = "Change the password of a user on a specified deployment",
+           .Usage =
+               "norvalecloud qst deployment-user-password <deployableid> <username> <newpassword>",
+           .Flags = {flags::Json(), flags::Nowait()}},
+      .run = UserPasswordTask(&api::QuillstoneClient::UserUpdate,
+                              "The user's password is being changed with this task:")};
 }
 
 }  // namespace qst::commands

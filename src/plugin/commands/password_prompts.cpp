@@ -1,5 +1,8 @@
 #include "plugin/commands/password_prompts.hpp"
 
+#include "plugin/commands/task_launch.hpp"
+#include "plugin/core/arguments.hpp"
+
 namespace qst::commands {
 
 kit::Result<std::string> AskPassword(kit::terminal::UI& ui, std::string question) {
@@ -18,10 +21,20 @@ kit::Result<std::string> AskNewPassword(kit::terminal::UI& ui) {
   return password;
 }
 
-kit::Result<std::string> NewPasswordArgument(kit::terminal::UI& ui,
-                                             const kit::cli::Invocation& invocation) {
-  if (invocation.NArg() == 3) return invocation.Arg(2);
-  return AskNewPassword(ui);
+RunFunction UserPasswordTask(UserPasswordRequest request, std::string_view launchMessage) {
+  return [=](CommandContext& context, const kit::cli::Invocation& invocation) -> kit::Status {
+    KIT_TRY(RequireOneOf(invocation, {2, 3}, usage::kNeedInstanceAndUser));
+    std::string password;
+    if (invocation.NArg() == 3) {
+      password = invocation.Arg(2);
+    } else {
+      KIT_TRY_ASSIGN(password, AskNewPassword(context.ui));
+    }
+    return StartDeploymentTask(
+        context, invocation, launchMessage, [&](const DeploymentTarget& target) {
+          return (target.client.*request)(target.resource.CRN, invocation.Arg(1), password);
+        });
+  };
 }
 
 }  // namespace qst::commands

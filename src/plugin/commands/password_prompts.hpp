@@ -1,4 +1,5 @@
-// The hidden password questions of the user and connection commands.
+// The hidden password questions of the user and connection commands, and the
+// run shared by the two commands that set a user's password.
 #pragma once
 
 #include <string>
@@ -7,6 +8,9 @@
 #include "kit/cli/invocation.hpp"
 #include "kit/core/result.hpp"
 #include "kit/terminal/ui.hpp"
+#include "plugin/api/quillstone.hpp"
+#include "plugin/core/command.hpp"
+#include "plugin/models/records.hpp"
 
 namespace qst::commands {
 
@@ -20,10 +24,15 @@ kit::Result<std::string> AskPassword(kit::terminal::UI& ui, std::string question
 // the two answers differ in any byte.
 kit::Result<std::string> AskNewPassword(kit::terminal::UI& ui);
 
-// The new password of deployment-user-create and deployment-user-password:
-// the third positional argument when there is one, else the two questions of
-// AskNewPassword (asked before any request is made).
-kit::Result<std::string> NewPasswordArgument(kit::terminal::UI& ui,
-                                             const kit::cli::Invocation& invocation);
+// The data-service request that sets a user's password: deployment CRN, user
+// name, password.
+using UserPasswordRequest = kit::Result<models::TaskWrapper> (api::QuillstoneClient::*)(
+    std::string_view, std::string_view, std::string_view) const;
+
+// The run of deployment-user-create and deployment-user-password: two or
+// three positional arguments, the password from the third one or from the
+// two questions of AskNewPassword (before any request), then `request` for the
+// user of the second one, reported as StartDeploymentTask does.
+RunFunction UserPasswordTask(UserPasswordRequest request, std::string_view launchMessage);
 
 }  // namespace qst::commands
