@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "build_settings.hpp"
+#include "kit/core/text.hpp"
 #include "kit/encoding/base64.hpp"
 #include "kit/i18n/i18n.hpp"
 #include "kit/rest/curl_transport.hpp"
@@ -14,14 +15,6 @@ namespace kit::authentication {
 namespace {
 
 constexpr std::string_view kUAAClientID = "cf";
-
-std::string trimSpace(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return "";
-  std::size_t last = text.find_last_not_of(kSpace);
-  return std::string(text.substr(first, last - first + 1));
-}
 
 // Fills text members from a JSON object: a missing or null member stays empty,
 // any other kind than a string fails the decoding.
@@ -68,7 +61,7 @@ Result<Token> tokenOf(const tokenResponse& response, std::string_view sentRefres
 }  // namespace
 
 std::string Token::Text() const {
-  return trimSpace(TokenType + " " + AccessToken);
+  return std::string(Trim(TokenType + " " + AccessToken));
 }
 
 std::string InvalidTokenError::Message() const {
