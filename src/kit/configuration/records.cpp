@@ -14,17 +14,8 @@ namespace {
 // Marks a member that is left out when empty.
 struct OmitEmpty {};
 
-template <class T>
-struct OmitWhenEmpty {
-  T& member;
-};
-template <class T>
-OmitWhenEmpty<T> omitEmpty(T& member) {
-  return {member};
-}
-
 // The members of each record, in file order, as one call f(name, member, name,
-// member, ...) where a member may be wrapped in omitEmpty().
+// member, ...) where OmitEmpty{} may follow a member.
 #define KIT_RECORD_FIELDS(Type)                          \
   template <class Self, class F>                         \
   requires std::same_as<std::remove_const_t<Self>, Type> \
@@ -43,7 +34,7 @@ KIT_RECORD_FIELDS(PluginRepo) {
 }
 
 KIT_RECORD_FIELDS(QuotaFields) {
-  f("guid", omitEmpty(r.GUID), "name", r.Name, "memory_limit", r.MemoryLimit,
+  f("guid", r.GUID, OmitEmpty{}, "name", r.Name, "memory_limit", r.MemoryLimit,
     "instance_memory_limit", r.InstanceMemoryLimit, "total_routes", r.TotalRoutes, "total_services",
     r.TotalServices, "non_basic_services_allowed", r.NonBasicServicesAllowed, "app_instance_limit",
     r.AppInstanceLimit);
@@ -90,8 +81,8 @@ struct PerMember {
   F& f;
   void operator()() {}
   template <class T, class... Rest>
-  void operator()(const char* name, OmitWhenEmpty<T> omitted, Rest&&... rest) {
-    f(std::string_view(name), omitted.member, OmitEmpty{});
+  void operator()(const char* name, T& member, OmitEmpty omit, Rest&&... rest) {
+    f(std::string_view(name), member, omit);
     (*this)(std::forward<Rest>(rest)...);
   }
   template <class T, class... Rest>

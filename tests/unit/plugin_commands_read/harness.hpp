@@ -53,8 +53,12 @@ class Harness {
   ~Harness();
 
   // Answers for "METHOD URL"; successive requests take successive answers and
-  // the last one repeats. Requests without an answer get 404 "no route".
+  // the last one repeats. When the harness goes, the test fails for every
+  // stubbed request never made, every answer never given and every request
+  // that had no stub (which meanwhile gets 404 "no route").
   void On(const std::string& method, const std::string& url, std::vector<Reply> replies);
+  // Removes a stub: the test wants this request never made.
+  void Drop(const std::string& method, const std::string& url);
   // The inventory finds `name` (a JSON Resource with that name) by name.
   void Inventory(const std::string& name, const std::string& resourceJSON);
   // The inventory finds the default test deployment "demo" (CRN kCRN).
@@ -79,6 +83,9 @@ class Harness {
  private:
   kit::rest::FakeTransport transport_;
   std::map<std::string, std::deque<Reply>> routes_;
+  std::map<std::string, std::size_t> stubbed_;  // answers stubbed per route
+  std::map<std::string, std::size_t> given_;    // requests answered per route
+  std::vector<std::string> unrouted_;
   std::shared_ptr<kit::configuration::ReadWriter> config_;
   std::unique_ptr<kit::PluginContext> context_;
   std::unique_ptr<kit::terminal::UI> ui_;
