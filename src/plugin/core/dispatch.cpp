@@ -3,6 +3,7 @@
 
 #include "kit/context/plugin_context.hpp"
 #include "kit/terminal/ui.hpp"
+#include "plugin/core/command_context.hpp"
 #include "plugin/core/failure.hpp"
 #include "plugin/core/plugin.hpp"
 #include "plugin/core/wait_timeout.hpp"
@@ -29,8 +30,7 @@ kit::Status checkWaitBound(const Metadata& metadata, const kit::cli::Invocation&
   if (!hasFlag(metadata, "nowait") || invocation.Bool("nowait") || invocation.Bool("json")) {
     return {};
   }
-  auto bound = WaitTimeout(env);
-  if (!bound) return kit::Fail(bound.error());
+  KIT_TRY(WaitTimeout(env));
   return {};
 }
 
@@ -56,14 +56,14 @@ kit::cli::Command ToParserCommand(const Metadata& metadata) {
   return command;
 }
 
-kit::Status RunCommand(Command& command, kit::terminal::UI& ui, kit::PluginContext& context,
+kit::Status RunCommand(const Command& command, kit::terminal::UI& ui, kit::PluginContext& context,
                        const kit::cli::Invocation& invocation) {
-  const Metadata metadata = command.Metadata();
+  const Metadata& metadata = command.metadata;
   ui.SetJSONOutput(hasFlag(metadata, kJsonFlag) && invocation.Bool(kJsonFlag));
   auto status = checkWaitBound(metadata, invocation, context.Env());
   if (status) {
-    command.Setup(ui, context);
-    status = command.Run(invocation);
+    CommandContext run(ui, context);
+    status = command.run(run, invocation);
   }
   if (status || IsAlreadyReported(status.error())) return status;
   reportFailure(ui, metadata, status.error());
@@ -77,12 +77,9 @@ int QSTPlugin::Dispatch(kit::PluginContext& context, kit::terminal::UI& ui,
   app.usage = plugin.Namespaces.front().Description;
   app.version = plugin.Version.String();
   app.documentFlag = std::string(kJsonFlag);
-  // The objects must outlive the parser's run: the selected one is set up and run.
-  auto commands = getCommands();
-  for (auto& command : commands) {
-    auto parserCommand = ToParserCommand(command->Metadata());
-    parserCommand.action = [&command = *command, &ui,
-                            &context](const kit::cli::Invocation& invocation) {
+  for (const Command& command : commands_) {
+    auto parserCommand = ToParserCommand(command.metadata);
+    parserCommand.action = [&command, &ui, &context](const kit::cli::Invocation& invocation) {
       return RunCommand(command, ui, context, invocation);
     };
     app.commands.push_back(std::move(parserCommand));

@@ -1,6 +1,7 @@
 #include "plugin/core/failure.hpp"
 
 #include "kit/terminal/ui.hpp"
+#include "plugin/core/command.hpp"
 
 namespace qst {
 
@@ -13,6 +14,12 @@ std::string FailureText(const kit::Error& error) {
 
 void ShowNote(kit::terminal::UI& ui, const kit::Error& error) {
   if (!error.note.empty()) ui.Note(error.note);
+}
+
+tl::unexpected<kit::Error> ReportPrinted(kit::terminal::UI& ui, const kit::Error& error) {
+  ui.Say(FailureText(error));
+  ShowNote(ui, error);
+  return AlreadyReported();
 }
 
 }  // namespace qst

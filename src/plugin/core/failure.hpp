@@ -24,4 +24,10 @@ std::string FailureText(const kit::Error& error);
 // The error's note, when it has one, as a line on standard error.
 void ShowNote(kit::terminal::UI& ui, const kit::Error& error);
 
+// The "printed" failure style: the error's message alone as one line of the
+// UI (no "FAILED"; standard output unless the run prints JSON), its note on
+// standard error, then AlreadyReported() so the run still ends as failed
+// without further output.
+tl::unexpected<kit::Error> ReportPrinted(kit::terminal::UI& ui, const kit::Error& error);
+
 }  // namespace qst
