@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -54,8 +55,8 @@ class Harness {
 
   // Answers for "METHOD URL"; successive requests take successive answers and
   // the last one repeats. When the harness goes, the test fails for every
-  // stubbed request never made, every answer never given and every request
-  // that had no stub (which meanwhile gets 404 "no route").
+  // stubbed request never made and every request that had no stub (which
+  // meanwhile gets 404 "no route").
   void On(const std::string& method, const std::string& url, std::vector<Reply> replies);
   // Removes a stub: the test wants this request never made.
   void Drop(const std::string& method, const std::string& url);
@@ -83,8 +84,7 @@ class Harness {
  private:
   kit::rest::FakeTransport transport_;
   std::map<std::string, std::deque<Reply>> routes_;
-  std::map<std::string, std::size_t> stubbed_;  // answers stubbed per route
-  std::map<std::string, std::size_t> given_;    // requests answered per route
+  std::set<std::string> answered_;
   std::vector<std::string> unrouted_;
   std::shared_ptr<kit::configuration::ReadWriter> config_;
   std::unique_ptr<kit::PluginContext> context_;

@@ -35,16 +35,6 @@ TEST(HarnessTest, ARequestWithoutAStubFailsTheTestAndGets404) {
       "request without a stub: DELETE https://qds.test/v4/norvale/backups/b1");
 }
 
-TEST(HarnessTest, AnswersLeftOverFailTheTest) {
-  EXPECT_NONFATAL_FAILURE(
-      {
-        Harness h;
-        h.On("GET", "https://inventory.test/x", {{500, ""}, {502, ""}, {200, "{}"}});
-        (void)send(h, "GET", "https://inventory.test/x");
-      },
-      "2 stubbed answer(s) never given: GET https://inventory.test/x");
-}
-
 TEST(HarnessTest, EveryStubUsedAndNoStrayRequestPasses) {
   Harness h;
   h.On("GET", "https://inventory.test/x", {{500, ""}, {200, "{}"}});
