@@ -30,14 +30,29 @@ void writeMetadataDocument() {
   }
 }
 
+// Answers the metadata request and ends the process; any other command line
+// returns to the start-up.
+void answerMetadataRequest(int argc, char** argv, char** /*envp*/) {
+  if (argc != 2 || std::strcmp(argv[1], "SendMetadata") != 0) return;
+  kit::GuardProcess();
+  writeMetadataDocument();
+  ::_exit(0);
+}
+
+// The C library calls the functions of this section before any static
+// constructor (the C++ streams and locale among them), so the metadata answer
+// costs little more than starting the program. Not under the address
+// sanitizer, whose runtime starts from the same section.
+#if !defined(__SANITIZE_ADDRESS__)
+[[gnu::section(".preinit_array"),
+  gnu::used]] void (*const kEarlyMetadataAnswer)(int, char**, char**) = answerMetadataRequest;
+#endif
+
 }  // namespace
 
 int main(int argc, char** argv) {
+  answerMetadataRequest(argc, argv, nullptr);
   kit::GuardProcess();
-  if (argc == 2 && std::strcmp(argv[1], "SendMetadata") == 0) {
-    writeMetadataDocument();
-    return 0;
-  }
   // The standard streams keep their own buffers, so an answer reaches the
   // host in as few writes as possible.
   std::ios::sync_with_stdio(false);

@@ -3,9 +3,14 @@
 #include "kit/core/json_text.hpp"
 
 #include <array>
+#include <bit>
 #include <charconv>
 #include <cmath>
 #include <cstdint>
+
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 namespace kit::json {
 namespace {
@@ -37,13 +42,34 @@ bool isPlain(unsigned char c) {
   return kPlain[c];
 }
 
+// The end of the run of plain characters that starts at `i`. Where SSE2 is
+// there, 16 bytes are looked at a time.
+std::size_t plainRunEnd(std::string_view text, std::size_t i) {
+#if defined(__SSE2__)
+  const __m128i space = _mm_set1_epi8(0x20);
+  const auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+  for (; i + 16 <= text.size(); i += 16) {
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+    // Signed: below the space are the C0 controls and every byte from 0x80.
+    __m128i unplain = _mm_or_si128(_mm_cmplt_epi8(bytes, space), is(bytes, 0x7F));
+    unplain = _mm_or_si128(unplain, _mm_or_si128(is(bytes, '"'), is(bytes, '\\')));
+    unplain = _mm_or_si128(unplain, _mm_or_si128(is(bytes, '<'), is(bytes, '>')));
+    unplain = _mm_or_si128(unplain, is(bytes, '&'));
+    if (const int found = _mm_movemask_epi8(unplain); found != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+    }
+  }
+#endif
+  while (i < text.size() && isPlain(static_cast<unsigned char>(text[i]))) ++i;
+  return i;
+}
+
 void appendQuoted(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
   out.push_back('"');
   for (std::size_t i = 0; i < text.size();) {
     // Characters written as they are go out in one piece.
-    std::size_t plain = i;
-    while (plain < text.size() && isPlain(static_cast<unsigned char>(text[plain]))) ++plain;
+    const std::size_t plain = plainRunEnd(text, i);
     if (plain > i) {
       out.append(text.data() + i, plain - i);
       i = plain;

@@ -21,6 +21,9 @@
 #include <rapidjson/memorystream.h>
 #include <rapidjson/reader.h>
 
+#include <algorithm>
+#include <array>
+#include <bit>
 #include <charconv>
 #include <cstdint>
 #include <cstring>
@@ -99,6 +102,26 @@ constexpr TextMember kResourceTexts[] = {
     {"updated_at", &Resource::UpdatedAt},
 };
 constexpr int kResourceTextCount = sizeof(kResourceTexts) / sizeof(kResourceTexts[0]);
+
+// The text members by key length, as bits of kResourceTexts: a key is compared
+// only with the few of its length.
+constexpr std::size_t kLongestKey = 24;
+constexpr auto kResourceTextsByLength = [] {
+  std::array<std::uint32_t, kLongestKey + 1> byLength{};
+  for (int i = 0; i < kResourceTextCount; ++i) byLength[kResourceTexts[i].key.size()] |= 1u << i;
+  return byLength;
+}();
+
+// The index in kResourceTexts of the member named `key`, -1 for none.
+int resourceTextIndex(std::string_view key) {
+  if (key.size() > kLongestKey) return -1;
+  for (std::uint32_t candidates = kResourceTextsByLength[key.size()]; candidates != 0;
+       candidates &= candidates - 1) {
+    const int i = std::countr_zero(candidates);
+    if (key == kResourceTexts[i].key) return i;
+  }
+  return -1;
+}
 constexpr int kCreateTimeBit = kResourceTextCount;
 constexpr int kLastOperationBit = kResourceTextCount + 1;
 constexpr int kPlanHistoryBit = kResourceTextCount + 2;
@@ -185,41 +208,8 @@ class PageReader {
     }
   }
 
-  bool StartObject() {
-    if (depth_ >= kMaxJSONDepth) return false;
-    switch (expected()) {
-      case Slot::Skip:
-        return open(Frame::Skip);
-      case Slot::Page:
-        return open(Frame::Page);
-      case Slot::Resource:
-        page_.Resources.emplace_back();
-        return open(Frame::Resource);
-      case Slot::LastOperation:
-        return open(Frame::LastOperation);
-      case Slot::Plan:
-        resource().PlanHistory.emplace_back();
-        return open(Frame::Plan);
-      default:
-        return false;
-    }
-  }
-
-  bool StartArray() {
-    if (depth_ >= kMaxJSONDepth) return false;
-    switch (expected()) {
-      case Slot::Skip:
-        return open(Frame::Skip);
-      case Slot::Resources:
-        page_.Resources.setPresent(true);
-        return open(Frame::Resources);
-      case Slot::PlanHistory:
-        resource().PlanHistory.setPresent(true);
-        return open(Frame::PlanHistory);
-      default:
-        return false;
-    }
-  }
+  bool StartObject() { return start(Container::Object); }
+  bool StartArray() { return start(Container::Array); }
 
   bool EndObject(rapidjson::SizeType) { return close(); }
   bool EndArray(rapidjson::SizeType) { return close(); }
@@ -293,6 +283,46 @@ class PageReader {
     }
   }
 
+  enum class Container { Object, Array };
+
+  // Opens the container that begins now, when the slot takes that kind.
+  bool start(Container container) {
+    if (depth_ >= kMaxJSONDepth) return false;
+    const bool object = container == Container::Object;
+    switch (expected()) {
+      case Slot::Skip:
+        return open(Frame::Skip);
+      case Slot::Page:
+        return object && open(Frame::Page);
+      case Slot::Resource:
+        if (!object) return false;
+        page_.Resources.emplace_back();
+        return open(Frame::Resource);
+      case Slot::LastOperation:
+        return object && open(Frame::LastOperation);
+      case Slot::Plan:
+        if (!object) return false;
+        resource().PlanHistory.emplace_back();
+        return open(Frame::Plan);
+      case Slot::Resources:
+        if (object) return false;
+        page_.Resources.setPresent(true);
+        // The count of a page read before its resources: room for them at
+        // once (within reason, whatever the page claims).
+        if (page_.RowsCount > 0) {
+          page_.Resources.reserve(
+              static_cast<std::size_t>(std::min<std::int64_t>(page_.RowsCount, 1000)));
+        }
+        return open(Frame::Resources);
+      case Slot::PlanHistory:
+        if (object) return false;
+        resource().PlanHistory.setPresent(true);
+        return open(Frame::PlanHistory);
+      default:
+        return false;
+    }
+  }
+
   bool open(Frame frame) {
     frames_.push_back({frame});
     ++depth_;
@@ -309,12 +339,10 @@ class PageReader {
   // The bit of a resource member, and where its value goes; -1 for a member
   // the record does not define.
   int resourceMember(std::string_view key) {
-    for (int i = 0; i < kResourceTextCount; ++i) {
-      if (key == kResourceTexts[i].key) {
-        next_ = Slot::Text;
-        text_ = (keptTexts_ & (1u << i)) != 0 ? &(resource().*kResourceTexts[i].member) : nullptr;
-        return i;
-      }
+    if (const int i = resourceTextIndex(key); i >= 0) {
+      next_ = Slot::Text;
+      text_ = (keptTexts_ & (1u << i)) != 0 ? &(resource().*kResourceTexts[i].member) : nullptr;
+      return i;
     }
     if (key == "create_time") {
       next_ = Slot::Integer;
@@ -388,11 +416,13 @@ std::optional<ResourcesResponse> ReadResourcesPageFast(const std::string& text,
       rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
   bool parsed = false;
   if (allASCII(text)) {
-    // The string stream (whose strings are scanned 16 bytes at a time) reads
-    // up to the terminating NUL, which is the end of the text: there is no
-    // NUL inside it (checked above).
-    rapidjson::StringStream stream(text.c_str());
-    parsed = !reader.Parse<kFlags>(stream, handler).IsError();
+    // Read in place in a copy: strings are handed over where they stand
+    // (scanned 16 bytes at a time) rather than copied onto the reader's stack.
+    // The stream reads up to the terminating NUL, which is the end of the
+    // text: there is no NUL inside it (checked above).
+    std::string copy(text);
+    rapidjson::InsituStringStream stream(copy.data());
+    parsed = !reader.Parse<kFlags | rapidjson::kParseInsituFlag>(stream, handler).IsError();
   } else {
     // Checking UTF-8 reads a whole sequence at once, so it needs a stream that
     // knows where the text ends (a cut sequence must not run past it).

@@ -31,6 +31,10 @@ HeldJSONArray::~HeldJSONArray() {
 }
 
 std::string& HeldJSONArray::Next() {
+  // Room for the whole held text at once: growing by doubling would copy it
+  // and leave the smaller blocks resident beside it.
+  constexpr std::size_t kElementRoom = std::size_t{256} << 10;
+  if (count_ == 0 && memoryLimit_ <= kMemoryLimit) text_.reserve(memoryLimit_ + kElementRoom);
   if (text_.size() >= memoryLimit_) spill();
   text_ += count_++ > 0 ? ",\n " : "[\n ";
   return text_;

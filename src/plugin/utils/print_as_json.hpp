@@ -30,7 +30,9 @@ void PrintAsJSONArray(kit::terminal::UI& ui, std::size_t count,
 // unlinked temporary file, so memory does not grow with the listing.
 class HeldJSONArray {
  public:
-  static constexpr std::size_t kMemoryLimit = std::size_t{8} << 20;
+  // Listings of about ten thousand resources stay in memory; beyond that,
+  // the held text (with the rest of the process) stays under 48 MB.
+  static constexpr std::size_t kMemoryLimit = std::size_t{20} << 20;
 
   explicit HeldJSONArray(std::size_t memoryLimit = kMemoryLimit);
   ~HeldJSONArray();

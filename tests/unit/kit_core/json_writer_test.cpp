@@ -30,6 +30,22 @@ TEST(JsonWriter, EscapesControlAndInvalidText) {
   EXPECT_EQ(kit::json::Quote("\xE2\x80\xA8 ü 漢"), "\"\\u2028 ü 漢\"");
 }
 
+TEST(JsonWriter, LongTextEscapesEveryByteAsShortTextDoes) {
+  // Long runs are scanned several bytes at a time: every byte value, at every
+  // place of such a run, comes out as it does alone.
+  const std::string plain = "abcdefghijklmnopqrstuvwxyz ~!#";
+  for (int byte = 0; byte < 256; ++byte) {
+    const std::string alone = kit::json::Quote(std::string(1, static_cast<char>(byte)));
+    const std::string inner = alone.substr(1, alone.size() - 2);
+    for (std::size_t at = 0; at <= 17; ++at) {
+      const std::string text = plain.substr(0, at) + static_cast<char>(byte) + plain.substr(at);
+      EXPECT_EQ(kit::json::Quote(text),
+                "\"" + plain.substr(0, at) + inner + plain.substr(at) + "\"")
+          << "byte " << byte << " at " << at;
+    }
+  }
+}
+
 TEST(JsonWriter, EscapesDeleteAndC1ControlsOnEveryPath) {
   // DEL, CSI (U+009B), NEL (U+0085) and U+0080 as escapes; U+00A0 and "é" kept.
   const std::string hostile =

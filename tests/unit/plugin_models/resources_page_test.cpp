@@ -71,6 +71,10 @@ TEST(ResourcesPage, PlainPagesTakeTheFastReaderWithTheGeneralResult) {
   const std::string cases[] = {
       page(kResource + "," + kResource),
       page(R"({"name":"a","plan_history":[],"last_operation":null},{"plan_history":null})"),
+      // Keys of one length, escaped keys, keys longer than any member's.
+      page(R"({"account_id":"a","created_at":"c","deleted_at":"d","updated_at":"u",)"
+           R"("na\u006de":"n","r\u0065gion_id":"r","resource_bindings_url_and_more":"x",)"
+           R"("resource_bindings_ur":"y","stat":"z","state\u0000":"s"})"),
       R"({"resources":[]})",
       R"( {"resources":null,"rows_count":null,"next_url":""} )",
       "{}",
