@@ -197,7 +197,7 @@ Result<std::string> RefreshUAAToken(PluginContext& context) {
 
   const rest::Client client = RefreshClient(context);
   const UAAConfig config{cf.AuthenticationEndpoint()};
-  return cf.Config().RefreshUAATokens(
+  return cf.RefreshUAATokens(
       [&](const std::string& refreshToken) -> Result<configuration::TokenPair> {
         auto token = RefreshUAA(client, config, refreshToken);
         if (!token) return Fail(token.error());

@@ -16,9 +16,8 @@ class PluginConfig::Data : public configuration::DataInterface {
   explicit Data(json::Value& map) : map_(map) {}
   Result<std::string> Marshal() override { return json::Write(configuration::SortKeys(map_), 2); }
   Status Unmarshal(std::string_view bytes) override {
-    auto object = configuration::ParseObject(bytes);
-    if (!object) return Fail(object.error());
-    for (auto& [key, value] : object->items()) map_[key] = value;
+    KIT_TRY_ASSIGN(auto object, configuration::ParseObject(bytes));
+    for (auto& [key, value] : object.items()) map_[key] = value;
     return {};
   }
 

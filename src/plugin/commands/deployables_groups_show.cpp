@@ -32,11 +32,7 @@ class DeployablesGroupsShow : public CommandBase {
     auto client = ClientForRegion(*plugin_);
     if (!client) return kit::Fail(client.error());
     auto groups = client->DeployablesGroups(invocation.Arg(0));
-    if (!groups) {
-      auto reported = ReportPrinted(*ui_, groups.error());
-      ui_->Failed("");
-      return reported;
-    }
+    if (!groups) return FailPrintedThenFailed(groups.error());
     if (json) {
       PrintAsJSON(*ui_, models::Encode(models::Groups{*groups}));
       return {};

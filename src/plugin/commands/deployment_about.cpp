@@ -35,7 +35,7 @@ class DeploymentAbout : public DeploymentCommand {
     auto target = LookupDeployment(*invClient_, *plugin_, invocation.Arg(0));
     if (!target) return kit::Fail(target.error());
     auto wrapper = target->client.Deployment(target->resource.CRN);
-    if (!wrapper) return ReportPrinted(*ui_, wrapper.error());
+    if (!wrapper) return FailPrinted(wrapper.error());
     if (json) {
       if (all) {
         kit::json::Value both = kit::json::Value::object();

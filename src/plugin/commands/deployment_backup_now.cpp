@@ -31,7 +31,7 @@ class DeploymentBackupNow : public DeploymentCommand {
     auto target = LookupDeployment(*invClient_, *plugin_, invocation.Arg(0));
     if (!target) return kit::Fail(target.error());
     auto started = target->client.BackupNow(target->resource.CRN);
-    if (!started) return ReportPrinted(*ui_, started.error());
+    if (!started) return FailPrinted(started.error());
     return RunTaskLaunchSequence(*ui_, *plugin_, *started,
                                  "The backup is being created with this task:", json, nowait);
   }

@@ -39,7 +39,7 @@ class DeploymentBackupsList : public DeploymentCommand {
     auto target = LookupDeployment(*invClient_, *plugin_, invocation.Arg(0));
     if (!target) return kit::Fail(target.error());
     auto backups = target->client.Backups(target->resource.CRN);
-    if (!backups) return ReportPrinted(*ui_, backups.error());
+    if (!backups) return FailPrinted(backups.error());
     std::sort(backups->begin(), backups->end(), models::BackupByDateDescending{});
 
     if (!json) {

@@ -47,17 +47,14 @@ class DeploymentCacert : public DeploymentCommand {
       user = wrapper->Deployment.AdminUsername;
     }
     auto connection = target->client.Connections(target->resource.CRN, user);
-    if (!connection) return ReportPrinted(*ui_, connection.error());
+    if (!connection) return FailPrinted(connection.error());
     if (json) {
       PrintAsJSON(*ui_, models::Encode(*connection));
       return {};
     }
 
     const auto& cli = connection->Connection.CLIConnection;
-    if (!cli || !cli->Certificate) {
-      ui_->Failed("No certificate");
-      return AlreadyReported();
-    }
+    if (!cli || !cli->Certificate) return kit::Fail("No certificate");
     const models::Certificate& certificate = *cli->Certificate;
     auto decoded = kit::encoding::Base64Decode(certificate.CertificateBase64);
     if (!decoded) return kit::Fail("Could not decode cert");

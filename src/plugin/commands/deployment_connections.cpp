@@ -77,17 +77,17 @@ class DeploymentConnections : public DeploymentCommand {
     auto wrapper = start || !password.empty()
                        ? target->client.ConnectionsWithPassword(crn, user, password, certRoot)
                        : target->client.Connections(crn, user);
-    if (!wrapper) return ReportPrinted(*ui_, wrapper.error());
+    if (!wrapper) return FailPrinted(wrapper.error());
     if (json) {
       PrintAsJSON(*ui_, models::Encode(*wrapper));
       return {};
     }
     if (start) {
       const auto& cli = wrapper->Connection.CLIConnection;
-      if (!cli) return ReportPrinted(*ui_, kit::Error{std::string(kNoCommandLine)});
+      if (!cli) return FailPrinted(kit::Error{std::string(kNoCommandLine)});
       if (auto started = startCommand(plugin_->Env(), *cli, invocation.Args(), certRoot);
           !started) {
-        return ReportPrinted(*ui_, started.error());
+        return FailPrinted(started.error());
       }
       return {};
     }

@@ -32,7 +32,7 @@ class DeploymentGroups : public DeploymentCommand {
     auto target = LookupDeployment(*invClient_, *plugin_, invocation.Arg(0));
     if (!target) return kit::Fail(target.error());
     auto groups = target->client.DeploymentGroups(target->resource.CRN);
-    if (!groups) return ReportPrinted(*ui_, groups.error());
+    if (!groups) return FailPrinted(groups.error());
     if (json) {
       PrintAsJSON(*ui_, models::Encode(models::Groups{*groups}));
       return {};

@@ -32,7 +32,7 @@ class DeploymentWhitelistList : public DeploymentCommand {
     auto target = LookupDeployment(*invClient_, *plugin_, invocation.Arg(0));
     if (!target) return kit::Fail(target.error());
     auto addresses = target->client.WhitelistedIPAddresses(target->resource.CRN);
-    if (!addresses) return ReportPrinted(*ui_, addresses.error());
+    if (!addresses) return FailPrinted(addresses.error());
     if (json) {
       PrintAsJSON(*ui_, models::Encode(models::WhitelistIPAddressListWrapper{*addresses}));
       return {};

@@ -4,7 +4,6 @@
 #include <utility>
 
 #include "kit/terminal/ui.hpp"
-#include "plugin/core/failure.hpp"
 #include "plugin/endpoints/endpoints.hpp"
 
 namespace qst::commands {
@@ -41,12 +40,6 @@ kit::Result<api::QuillstoneClient> ClientForRegion(kit::PluginContext& context) 
       endpoints::Quillstone(context.Env(), context.CloudName(), context.CurrentRegion().Name);
   if (!endpoint) return kit::Fail(endpoint.error());
   return api::NewQuillstoneClient(std::move(*endpoint), context);
-}
-
-tl::unexpected<kit::Error> ReportPrinted(kit::terminal::UI& ui, const kit::Error& error) {
-  ui.Say(FailureText(error));
-  ShowNote(ui, error);
-  return AlreadyReported();
 }
 
 }  // namespace qst::commands

@@ -12,6 +12,7 @@
 #include "plugin/api/inventory.hpp"
 #include "plugin/api/quillstone.hpp"
 #include "plugin/core/command.hpp"
+#include "plugin/core/failure.hpp"
 #include "plugin/models/records.hpp"
 
 namespace qst::commands {
@@ -50,11 +51,5 @@ kit::Result<api::QuillstoneClient> ClientForCRN(kit::PluginContext& context, std
 // The data-service client for calls about no particular deployment (the
 // current region).
 kit::Result<api::QuillstoneClient> ClientForRegion(kit::PluginContext& context);
-
-// The "printed" failure style: the error's message alone as one line of the
-// UI (no "FAILED"; standard output unless the run prints JSON), its note on
-// standard error, then AlreadyReported() so the run still ends as failed
-// without further output.
-tl::unexpected<kit::Error> ReportPrinted(kit::terminal::UI& ui, const kit::Error& error);
 
 }  // namespace qst::commands

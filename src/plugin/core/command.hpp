@@ -2,13 +2,10 @@
 // the command table.
 //
 // Per run, the plug-in calls Setup and then Run, once each, on a freshly made
-// command object. Run returns its error instead of printing it; the plug-in
-// then prints "FAILED" and the message (plus the command's help when the
-// message begins with "Incorrect usage.") and the process ends with status 1.
-//
-// A command that has already written its own failure output (a bare service
-// message, its own "FAILED" banner) returns AlreadyReported(): the plug-in
-// prints nothing more and the process still ends with status 1.
+// command object. Run returns its error instead of printing it, saying how it
+// is shown (kit::Error::Shown: "FAILED" and the message by default, the
+// "printed" style of a failed service call, ...); the plug-in prints it and
+// the run ends with the status its kind gives.
 #pragma once
 
 #include <memory>
@@ -71,14 +68,5 @@ struct CommandDefaults {
 
 // Makes one fresh, empty command object.
 using CommandFactory = std::unique_ptr<Command> (*)(const CommandDefaults&);
-
-// The error of a command that has already reported its failure itself.
-inline constexpr int kAlreadyReportedStatus = -1;
-inline tl::unexpected<kit::Error> AlreadyReported() {
-  return kit::Fail("", kit::Error::Kind::Generic, kAlreadyReportedStatus);
-}
-inline bool IsAlreadyReported(const kit::Error& error) {
-  return error.status == kAlreadyReportedStatus && error.message.empty();
-}
 
 }  // namespace qst

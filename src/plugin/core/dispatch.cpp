@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "kit/context/plugin_context.hpp"
@@ -10,9 +11,6 @@
 namespace qst {
 
 namespace {
-
-// The prefix of the commands' usage errors, after which the help is shown.
-constexpr std::string_view kIncorrectUsage = "Incorrect usage.";
 
 // The flag that makes a run print only its JSON document on standard output.
 constexpr std::string_view kJsonFlag = "json";
@@ -29,19 +27,17 @@ kit::Status checkWaitBound(const Metadata& metadata, const kit::cli::Invocation&
   if (!hasFlag(metadata, "nowait") || invocation.Bool("nowait") || invocation.Bool("json")) {
     return {};
   }
-  auto bound = WaitTimeout(env);
-  if (!bound) return kit::Fail(bound.error());
+  KIT_TRY(WaitTimeout(env));
   return {};
 }
 
-void reportFailure(kit::terminal::UI& ui, const Metadata& metadata, const kit::Error& error) {
-  ui.Failed(FailureText(error));
-  if (error.message.starts_with(kIncorrectUsage)) {
-    auto& out = ui.Writer();
-    out << kit::cli::CommandHelp(ToParserCommand(metadata));
-    out.flush();
-  }
-  ShowNote(ui, error);
+// How the command-line parser ended a run that ran no command: success (help),
+// a rejected command line or an unknown command, both already reported.
+kit::Status parserOutcome(int status) {
+  if (status == kit::cli::kExitOk) return {};
+  return kit::Fail(kit::Error(), status == kit::cli::kExitUnknownCommand
+                                     ? kit::Error::Shown::UnknownCommand
+                                     : kit::Error::Shown::Rejected);
 }
 
 }  // namespace
@@ -65,13 +61,15 @@ kit::Status RunCommand(Command& command, kit::terminal::UI& ui, kit::PluginConte
     command.Setup(ui, context);
     status = command.Run(invocation);
   }
-  if (status || IsAlreadyReported(status.error())) return status;
-  reportFailure(ui, metadata, status.error());
+  if (status) return status;
+  const bool usage = status.error().shown == kit::Error::Shown::Usage;
+  ShowFailure(ui, status.error(),
+              usage ? kit::cli::CommandHelp(ToParserCommand(metadata)) : std::string());
   return status;
 }
 
-int QSTPlugin::Dispatch(kit::PluginContext& context, kit::terminal::UI& ui,
-                        const std::vector<std::string>& args) {
+kit::Status QSTPlugin::Dispatch(kit::PluginContext& context, kit::terminal::UI& ui,
+                                const std::vector<std::string>& args) {
   const kit::PluginMetadata plugin = GetMetadata();
   kit::cli::App app("Norvale Quillstone Plugin");
   app.usage = plugin.Namespaces.front().Description;
@@ -79,17 +77,23 @@ int QSTPlugin::Dispatch(kit::PluginContext& context, kit::terminal::UI& ui,
   app.documentFlag = std::string(kJsonFlag);
   // The objects must outlive the parser's run: the selected one is set up and run.
   auto commands = getCommands();
+  // The failure of the command that ran, already shown, for the exit status.
+  std::optional<kit::Error> failure;
   for (auto& command : commands) {
     auto parserCommand = ToParserCommand(command->Metadata());
-    parserCommand.action = [&command = *command, &ui,
-                            &context](const kit::cli::Invocation& invocation) {
-      return RunCommand(command, ui, context, invocation);
+    parserCommand.action = [&command = *command, &ui, &context,
+                            &failure](const kit::cli::Invocation& invocation) {
+      auto status = RunCommand(command, ui, context, invocation);
+      if (!status) failure = status.error();
+      return status;
     };
     app.commands.push_back(std::move(parserCommand));
   }
   std::vector<std::string> parserArgs{"qst"};
   parserArgs.insert(parserArgs.end(), args.begin(), args.end());
-  return app.Run(env_, parserArgs);
+  const int parsed = app.Run(env_, parserArgs);
+  if (failure) return kit::Fail(std::move(*failure));
+  return parserOutcome(parsed);
 }
 
 }  // namespace qst

@@ -32,13 +32,16 @@ class QSTPlugin : public kit::Plugin {
 
   // Sets up the run's services from the context (plug-in catalogue, trace
   // logger, colour, terminal), then Dispatch.
-  int Run(kit::PluginContext& context, const std::vector<std::string>& args) override;
+  kit::Status Run(kit::PluginContext& context, const std::vector<std::string>& args) override;
+
+  // Shows the failure on the run's terminal (made now when the run has none yet).
+  void ReportFailure(const kit::Error& error) override;
 
   // Registers a fresh set of commands with the parser and runs it over "qst"
-  // followed by `args`. Returns 0 on success or help, 1 when the command or
-  // its command line failed, 3 for an unknown command.
-  int Dispatch(kit::PluginContext& context, kit::terminal::UI& ui,
-               const std::vector<std::string>& args);
+  // followed by `args`. Returns success (help included) or the failure of the
+  // command or its command line, already shown.
+  kit::Status Dispatch(kit::PluginContext& context, kit::terminal::UI& ui,
+                       const std::vector<std::string>& args);
 
   // A new set of empty command objects, in table order.
   std::vector<std::unique_ptr<Command>> getCommands() const;
@@ -55,9 +58,8 @@ class QSTPlugin : public kit::Plugin {
 std::vector<kit::Flag> convertToPluginFlags(const std::vector<kit::cli::Flag>& flags);
 
 // What the action of a command does once the parser has selected it: Setup,
-// Run, and on error "FAILED" with the message (followed by the command's help
-// for "Incorrect usage." messages). The error is returned so the run can end
-// with status 1.
+// Run, and on error ShowFailure (with the command's help for a usage error).
+// The error is returned for the run's exit status.
 kit::Status RunCommand(Command& command, kit::terminal::UI& ui, kit::PluginContext& context,
                        const kit::cli::Invocation& invocation);
 

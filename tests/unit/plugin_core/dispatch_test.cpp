@@ -11,6 +11,8 @@
 #include "kit/terminal/ui.hpp"
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
+#include "plugin/core/arguments.hpp"
+#include "plugin/core/failure.hpp"
 #include "plugin/core/plugin.hpp"
 #include "plugin/core/wait_timeout.hpp"
 
@@ -94,7 +96,7 @@ class Dispatch : public ::testing::Test {
 
   int run(const Args& args, std::vector<qst::CommandFactory> table = {&newAlpha, &newBeta}) {
     qst::QSTPlugin plugin(env, std::move(table), {.certRoot = "/certs"});
-    return plugin.Dispatch(context, *ui, args);
+    return kit::ExitStatus(plugin.Dispatch(context, *ui, args));
   }
 
   Log log;
@@ -119,7 +121,7 @@ TEST_F(Dispatch, SetsUpAndRunsOnlyTheSelectedCommand) {
 }
 
 TEST_F(Dispatch, UsageErrorIsFollowedByTheCommandHelp) {
-  log.result = kit::Fail("Incorrect usage. Command only accepts one argument.");
+  log.result = qst::UsageError("Incorrect usage. Command only accepts one argument.");
   EXPECT_EQ(run({"alpha", "a", "b"}), 1);
   EXPECT_EQ(
       env.output.str(),
@@ -138,7 +140,7 @@ TEST_F(Dispatch, OtherErrorsShowNoHelp) {
 
 TEST_F(Dispatch, AJsonRunThatFailsWritesNothingToStandardOutput) {
   log.say = "progress";
-  log.result = kit::Fail("Incorrect usage. Command only accepts one argument.");
+  log.result = qst::UsageError("Incorrect usage. Command only accepts one argument.");
   EXPECT_EQ(run({"alpha", "a", "b", "-j"}), 1);
   EXPECT_EQ(env.output.str(), "");
   EXPECT_EQ(
@@ -236,11 +238,11 @@ TEST(WaitTimeout, ReadsWholePositiveSeconds) {
   }
 }
 
-TEST_F(Dispatch, FailureAlreadyReportedPrintsNothingMore) {
-  log.result = qst::AlreadyReported();
+TEST_F(Dispatch, PrintedFailureIsTheBareMessage) {
+  log.result = qst::FailPrinted(kit::Error("database unavailable"));
   EXPECT_EQ(run({"beta", "x"}), 1);
   EXPECT_EQ(log.events, (Args{"setup beta", "run beta"}));
-  EXPECT_EQ(env.output.str(), "");
+  EXPECT_EQ(env.output.str(), "database unavailable\n");
 }
 
 TEST_F(Dispatch, RejectedCommandLineRunsNothing) {
