@@ -45,6 +45,6 @@ int main(int argc, char** argv) {
   kit::RealEnvironment env;
   // libcurl transports (loaded on first use) with request tracing.
   env.transports = kit::trace::DefaultTransports(env);
-  qst::QSTPlugin plugin(env, qst::CommandTable(), {.certRoot = qst::DefaultCertRoot(env)});
+  qst::QSTPlugin plugin(env, qst::CommandTable({.certRoot = qst::DefaultCertRoot(env)}));
   return kit::Start(plugin, env, argc, argv);
 }

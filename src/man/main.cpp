@@ -21,8 +21,8 @@ int main(int argc, char** argv) {
   // configuration directory, as its FILES section describes it.
   const qst::CommandDefaults defaults{.certRoot = "CONFIG/plugins/qst/qstcerts"};
   std::vector<qst::Metadata> commands;
-  for (qst::CommandFactory factory : qst::CommandTable()) {
-    commands.push_back(factory(defaults)->Metadata());
+  for (const qst::Command& command : qst::CommandTable(defaults)) {
+    commands.push_back(command.metadata);
   }
   std::ofstream out(argv[1], std::ios::binary | std::ios::trunc);
   out << qst::man::RenderManPage(commands, qst::kPluginVersion);

@@ -1,54 +1,50 @@
-// The twenty commands of the "qst" namespace: one factory per command (each
-// defined in the command's own file) and the command table that lists them in
-// the order of the metadata, the parser and the general help.
+// The twenty commands of the "qst" namespace, in the order of the metadata,
+// the parser and the general help. Each name N of the list is a command file
+// that defines `Command NewN(const CommandDefaults&)`, its row of the table: a
+// new command is its own file and one line here.
 #pragma once
 
-#include <memory>
 #include <vector>
 
 #include "plugin/core/command.hpp"
 
+#define QST_COMMANDS(X)        \
+  X(BackupShow)                \
+  X(DeploymentBackupNow)       \
+  X(DeploymentBackupsList)     \
+  X(DeployablesGroupsShow)     \
+  X(DeployablesShow)           \
+  X(DeploymentAbout)           \
+  X(DeploymentCacert)          \
+  X(DeploymentConnections)     \
+  X(DeploymentGroupsSet)       \
+  X(DeploymentGroups)          \
+  X(DeploymentTasksList)       \
+  X(DeploymentUserCreate)      \
+  X(DeploymentUserDelete)      \
+  X(DeploymentUserPassword)    \
+  X(DeploymentWhitelistAdd)    \
+  X(DeploymentWhitelistDelete) \
+  X(DeploymentWhitelistList)   \
+  X(DeploymentConfiguration)   \
+  X(Deployments)               \
+  X(TaskShow)
+
 namespace qst::commands {
 
-std::unique_ptr<Command> NewBackupShow(const CommandDefaults& defaults);  // backup-show
-std::unique_ptr<Command> NewDeploymentBackupNow(
-    const CommandDefaults& defaults);  // deployment-backup-now
-std::unique_ptr<Command> NewDeploymentBackupsList(
-    const CommandDefaults& defaults);  // deployment-backups-list
-std::unique_ptr<Command> NewDeployablesGroupsShow(
-    const CommandDefaults& defaults);  // deployables-groups-show
-std::unique_ptr<Command> NewDeployablesShow(const CommandDefaults& defaults);   // deployables-show
-std::unique_ptr<Command> NewDeploymentAbout(const CommandDefaults& defaults);   // deployment-about
-std::unique_ptr<Command> NewDeploymentCacert(const CommandDefaults& defaults);  // deployment-cacert
-std::unique_ptr<Command> NewDeploymentConnections(
-    const CommandDefaults& defaults);  // deployment-connections
-std::unique_ptr<Command> NewDeploymentGroupsSet(
-    const CommandDefaults& defaults);  // deployment-groups-set
-std::unique_ptr<Command> NewDeploymentGroups(const CommandDefaults& defaults);  // deployment-groups
-std::unique_ptr<Command> NewDeploymentTasksList(
-    const CommandDefaults& defaults);  // deployment-tasks-list
-std::unique_ptr<Command> NewDeploymentUserCreate(
-    const CommandDefaults& defaults);  // deployment-user-create
-std::unique_ptr<Command> NewDeploymentUserDelete(
-    const CommandDefaults& defaults);  // deployment-user-delete
-std::unique_ptr<Command> NewDeploymentUserPassword(
-    const CommandDefaults& defaults);  // deployment-user-password
-std::unique_ptr<Command> NewDeploymentWhitelistAdd(
-    const CommandDefaults& defaults);  // deployment-whitelist-add
-std::unique_ptr<Command> NewDeploymentWhitelistDelete(
-    const CommandDefaults& defaults);  // deployment-whitelist-delete
-std::unique_ptr<Command> NewDeploymentWhitelistList(
-    const CommandDefaults& defaults);  // deployment-whitelist-list
-std::unique_ptr<Command> NewDeploymentConfiguration(
-    const CommandDefaults& defaults);  // deployment-configuration
-std::unique_ptr<Command> NewDeployments(const CommandDefaults& defaults);  // deployments
-std::unique_ptr<Command> NewTaskShow(const CommandDefaults& defaults);     // task-show
+#define QST_DECLARE_COMMAND(name) Command New##name(const CommandDefaults& defaults);
+QST_COMMANDS(QST_DECLARE_COMMAND)
+#undef QST_DECLARE_COMMAND
 
 }  // namespace qst::commands
 
 namespace qst {
 
-// The factories of the twenty commands, in table order.
-std::vector<CommandFactory> CommandTable();
+// The rows of the twenty commands, in table order.
+inline std::vector<Command> CommandTable(const CommandDefaults& defaults) {
+#define QST_COMMAND_ROW(name) commands::New##name(defaults),
+  return {QST_COMMANDS(QST_COMMAND_ROW)};
+#undef QST_COMMAND_ROW
+}
 
 }  // namespace qst

@@ -1,14 +1,13 @@
 // deployment-about: show details about a specified deployment.
-#include <memory>
 #include <string>
 
 #include "kit/terminal/ui.hpp"
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
-#include "plugin/commands/steps.hpp"
+#include "plugin/commands/service_clients.hpp"
 #include "plugin/commands/value_text.hpp"
 #include "plugin/core/arguments.hpp"
-#include "plugin/core/command.hpp"
+#include "plugin/core/failure.hpp"
 #include "plugin/models/codec.hpp"
 #include "plugin/utils/print_as_json.hpp"
 
@@ -16,85 +15,72 @@ namespace qst::commands {
 
 namespace {
 
-class DeploymentAbout : public DeploymentCommand {
- public:
-  qst::Metadata Metadata() const override {
-    return {
-        .Name = "deployment-about",
-        .ShortName = "about",
-        .Description = "Show details about a specified deployment",
-        .Usage = "norvalecloud qst deployment-about <deploymentid>",
-        .Flags = {flags::Json(), flags::AllAbout()},
-    };
-  }
-
-  kit::Status Run(const kit::cli::Invocation& invocation) override {
-    KIT_TRY(RequireExactly(invocation, 1, usage::kNeedInstance));
-    const bool json = invocation.Bool("json");
-    const bool all = invocation.Bool("all");
-    auto target = LookupDeployment(*invClient_, *plugin_, invocation.Arg(0));
-    if (!target) return kit::Fail(target.error());
-    auto wrapper = target->client.Deployment(target->resource.CRN);
-    if (!wrapper) return FailPrinted(wrapper.error());
-    if (json) {
-      if (all) {
-        kit::json::Value both = kit::json::Value::object();
-        both["deployment"] = models::Encode(wrapper->Deployment);
-        both["resource"] = models::Encode(target->resource);
-        PrintAsJSON(*ui_, both);
-      } else {
-        PrintAsJSON(*ui_, models::Encode(*wrapper));
-      }
-      return {};
-    }
-    printAbout(*ui_, wrapper->Deployment, target->resource, all);
-    return {};
-  }
-
- private:
-  static void printAbout(kit::terminal::UI& ui, const models::Deployment& deployment,
-                         const models::Resource& resource, bool all) {
-    auto table = ui.Table({"", "Field", "Value"});
-    table->Add({"Detail", "Id", deployment.ID});
-    table->Add({"", "Name", deployment.Name});
-    table->Add({"", "Type", deployment.Type});
-    table->Add({"", "Version", deployment.Version});
-    table->Add({"", "Options", DefaultText(deployment.PlatformOptions)});
-    table->Add({"", "Admin", deployment.AdminUsername});
+void printAbout(kit::terminal::UI& ui, const models::Deployment& deployment,
+                const models::Resource& resource, bool all) {
+  auto table = ui.Table({"", "Field", "Value"});
+  table->Add({"Detail", "Id", deployment.ID});
+  table->Add({"", "Name", deployment.Name});
+  table->Add({"", "Type", deployment.Type});
+  table->Add({"", "Version", deployment.Version});
+  table->Add({"", "Options", DefaultText(deployment.PlatformOptions)});
+  table->Add({"", "Admin", deployment.AdminUsername});
+  table->Add({"", "", ""});
+  table->Add({"Resource", "Name", resource.Name});
+  table->Add({"", "ID", resource.ID});
+  table->Add({"", "GUID", resource.GUID});
+  table->Add({"", "Region ID", resource.RegionID});
+  table->Add({"", "Resource Plan ID", resource.ResourcePlanID});
+  table->Add({"", "State", resource.State});
+  table->Add({"", "Type", resource.Type});
+  table->Add({"", "Last Operation Status", resource.LastOperation.State});
+  table->Add({"", "Last Operation Message", resource.LastOperation.Description});
+  table->Add({"", "Last Operation Updated", resource.LastOperation.UpdatedAt});
+  if (all) {
     table->Add({"", "", ""});
-    table->Add({"Resource", "Name", resource.Name});
-    table->Add({"", "ID", resource.ID});
-    table->Add({"", "GUID", resource.GUID});
-    table->Add({"", "Region ID", resource.RegionID});
+    table->Add({"More", "CRN", resource.CRN});
+    table->Add({"", "Account ID", resource.AccountID});
+    table->Add({"", "Resource Group ID", resource.ResourceGroupID});
     table->Add({"", "Resource Plan ID", resource.ResourcePlanID});
-    table->Add({"", "State", resource.State});
-    table->Add({"", "Type", resource.Type});
-    table->Add({"", "Last Operation Status", resource.LastOperation.State});
-    table->Add({"", "Last Operation Message", resource.LastOperation.Description});
-    table->Add({"", "Last Operation Updated", resource.LastOperation.UpdatedAt});
-    if (all) {
-      table->Add({"", "", ""});
-      table->Add({"More", "CRN", resource.CRN});
-      table->Add({"", "Account ID", resource.AccountID});
-      table->Add({"", "Resource Group ID", resource.ResourceGroupID});
-      table->Add({"", "Resource Plan ID", resource.ResourcePlanID});
-      table->Add({"", "Create Time", std::to_string(resource.CreateTime)});
-      table->Add({"", "Created At", resource.CreatedAt});
-      table->Add({"", "Updated At", resource.UpdatedAt});
-      table->Add({"", "Deleted At", resource.DeletedAt});
-      table->Add({"", "Dashboard URL", resource.DashboardURL});
-      table->Add({"", "Resource Aliases URL", resource.ResourceAliasesURL});
-      table->Add({"", "Resource Bindings URL", resource.ResourceBindingsURL});
-      table->Add({"", "Resource Keys URL", resource.ResourceKeysURL});
-    }
-    table->Print();
+    table->Add({"", "Create Time", std::to_string(resource.CreateTime)});
+    table->Add({"", "Created At", resource.CreatedAt});
+    table->Add({"", "Updated At", resource.UpdatedAt});
+    table->Add({"", "Deleted At", resource.DeletedAt});
+    table->Add({"", "Dashboard URL", resource.DashboardURL});
+    table->Add({"", "Resource Aliases URL", resource.ResourceAliasesURL});
+    table->Add({"", "Resource Bindings URL", resource.ResourceBindingsURL});
+    table->Add({"", "Resource Keys URL", resource.ResourceKeysURL});
   }
-};
+  table->Print();
+}
+
+kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation) {
+  KIT_TRY(RequireExactly(invocation, 1, usage::kNeedInstance));
+  KIT_TRY_ASSIGN(const auto target, LookupDeployment(context, invocation.Arg(0)));
+  auto wrapper = target.client.Deployment(target.resource.CRN);
+  if (!wrapper) return FailPrinted(wrapper.error());
+  const bool all = invocation.Bool("all");
+  if (!invocation.Bool("json")) {
+    printAbout(context.ui, wrapper->Deployment, target.resource, all);
+  } else if (all) {
+    kit::json::Value both = kit::json::Value::object();
+    both["deployment"] = models::Encode(wrapper->Deployment);
+    both["resource"] = models::Encode(target.resource);
+    PrintAsJSON(context.ui, both);
+  } else {
+    PrintAsJSON(context.ui, models::Encode(*wrapper));
+  }
+  return {};
+}
 
 }  // namespace
 
-std::unique_ptr<Command> NewDeploymentAbout(const CommandDefaults& /*defaults*/) {
-  return std::make_unique<DeploymentAbout>();
+Command NewDeploymentAbout(const CommandDefaults& /*defaults*/) {
+  return {.metadata = {.Name = "deployment-about",
+                       .ShortName = "about",
+                       .Description = "Show details about a specified deployment",
+                       .Usage = "norvalecloud qst deployment-about <deploymentid>",
+                       .Flags = {flags::Json(), flags::AllAbout()}},
+          .run = run};
 }
 
 }  // namespace qst::commands

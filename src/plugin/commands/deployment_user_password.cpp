@@ -1,46 +1,21 @@
 // deployment-user-password: change the password of a user on a specified deployment.
-#include <memory>
-#include <string_view>
-
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
 #include "plugin/commands/password_prompts.hpp"
-#include "plugin/commands/steps.hpp"
-#include "plugin/core/arguments.hpp"
-#include "plugin/core/command.hpp"
 
 namespace qst::commands {
 
-namespace {
-
-class DeploymentUserPassword : public DeploymentCommand {
- public:
-  qst::Metadata Metadata() const override {
-    return {
-        .Name = "deployment-user-password",
-        .ShortName = "user-password",
-        .Description = "Change the password of a user on a specified deployment",
-        .Usage =
-            "norvalecloud qst deployment-user-password <deployableid> <username> <newpassword>",
-        .Flags = {flags::Json(), flags::Nowait()},
-    };
-  }
-
-  kit::Status Run(const kit::cli::Invocation& invocation) override {
-    // Checked before anything else: the clients exist only after a set-up.
-    KIT_TRY(RequireOneOf(invocation, {2, 3}, usage::kNeedInstanceAndUser));
-    return RunUserPasswordCommand(
-        invocation, *ui_, *plugin_, *invClient_,
-        [](const api::QuillstoneClient& client, std::string_view deployment, std::string_view user,
-           std::string_view password) { return client.UserUpdate(deployment, user, password); },
-        "The user's password is being changed with this task:");
-  }
-};
-
-}  // namespace
-
-std::unique_ptr<Command> NewDeploymentUserPassword(const CommandDefaults& /*defaults*/) {
-  return std::make_unique<DeploymentUserPassword>();
+Command NewDeploymentUserPassword(const CommandDefaults& /*defaults*/) {
+  return {
+      .metadata =
+          {.Name = "deployment-user-password",
+           .ShortName = "user-password",
+           .Description = "Change the password of a user on a specified deployment",
+           .Usage =
+               "norvalecloud qst deployment-user-password <deployableid> <username> <newpassword>",
+           .Flags = {flags::Json(), flags::Nowait()}},
+      .run = UserPasswordTask(&api::QuillstoneClient::UserUpdate,
+                              "The user's password is being changed with this task:")};
 }
 
 }  // namespace qst::commands

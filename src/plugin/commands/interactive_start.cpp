@@ -66,19 +66,17 @@ kit::Result<std::string> LookPath(std::string_view bin, std::string_view path) {
   return kit::Fail("exec: " + quoted(bin) + ": executable file not found in $PATH");
 }
 
-kit::Status writeCert(kit::Environment& env, const std::string& certRoot, std::string_view name,
+kit::Status WriteCert(kit::Environment& env, const std::string& certRoot, std::string_view name,
                       std::string_view base64) {
-  auto bytes = kit::encoding::Base64Decode(base64);
-  if (!bytes) return kit::Fail(bytes.error());
-  auto path = CertificatePath(certRoot, name);
-  if (!path) return kit::Fail(path.error());
+  KIT_TRY_ASSIGN(const auto bytes, kit::encoding::Base64Decode(base64));
+  KIT_TRY_ASSIGN(const auto path, CertificatePath(certRoot, name));
   MakeCertificateRoot(certRoot);
   kit::WriteOptions options;
   // Never replaces anything, a symbolic link (dangling or not) included.
   options.existing = kit::WriteOptions::Existing::CreateOnly;
   options.mode = 0600;
   options.keepOwnerAndMode = true;
-  auto written = env.writeFile(*path, *bytes, options);
+  auto written = env.writeFile(path, bytes, options);
   if (!written && written.error().status == EEXIST) return {};
   return written;
 }
@@ -95,7 +93,7 @@ std::vector<std::string> MergeEnvironment(std::vector<std::string> inherited,
   return inherited;
 }
 
-kit::Status startCommand(kit::Environment& env, const models::CLIConnection& cli,
+kit::Status StartCommand(kit::Environment& env, const models::CLIConnection& cli,
                          const std::vector<std::string>& positional, const std::string& certRoot) {
   if (cli.Arguments.empty()) {
     return kit::Fail("The connection's command-line section has no argument list to start " +
@@ -107,7 +105,7 @@ kit::Status startCommand(kit::Environment& env, const models::CLIConnection& cli
   }
   if (cli.Certificate) {
     if (auto written =
-            writeCert(env, certRoot, cli.Certificate->Name, cli.Certificate->CertificateBase64);
+            WriteCert(env, certRoot, cli.Certificate->Name, cli.Certificate->CertificateBase64);
         !written) {
       return kit::Fail("Could not write certificate " + cli.Certificate->Name +
                        " - Reason: " + written.error().message);
@@ -122,9 +120,8 @@ kit::Status startCommand(kit::Environment& env, const models::CLIConnection& cli
   if (dashes != positional.end())
     launch.argv.insert(launch.argv.end(), dashes + 1, positional.end());
   launch.env = MergeEnvironment(env.environ(), cli.Environment);
-  auto status = env.runProcess(launch);
-  if (!status) return kit::Fail(status.error());
-  if (!status->Succeeded()) return kit::Fail(kit::ExitText(*status));
+  KIT_TRY_ASSIGN(const auto exit, env.runProcess(launch));
+  if (!exit.Succeeded()) return kit::Fail(kit::ExitText(exit));
   return {};
 }
 

@@ -25,7 +25,7 @@ kit::Result<std::string> LookPath(std::string_view bin, std::string_view path);
 // through the environment. The file is created with mode 0600 and only when
 // nothing exists at that path: an existing file, or a symbolic link, is left
 // untouched and is no error.
-kit::Status writeCert(kit::Environment& env, const std::string& certRoot, std::string_view name,
+kit::Status WriteCert(kit::Environment& env, const std::string& certRoot, std::string_view name,
                       std::string_view base64);
 
 // The inherited entries followed by the added ones; an added name replaces an
@@ -34,12 +34,12 @@ std::vector<std::string> MergeEnvironment(std::vector<std::string> inherited,
                                           const std::map<std::string, std::string>& added);
 
 // Runs the client of the command-line section: looked up on the environment's
-// PATH, its certificate written (writeCert), the first argument list followed
+// PATH, its certificate written (WriteCert), the first argument list followed
 // by every positional argument after the first "--" of `positional`, the
 // merged environment and the inherited standard streams, and waits for it. A
 // section without an argument list, a client that cannot be found or started,
 // or one that ends with a status other than 0 is an error.
-kit::Status startCommand(kit::Environment& env, const models::CLIConnection& cli,
+kit::Status StartCommand(kit::Environment& env, const models::CLIConnection& cli,
                          const std::vector<std::string>& positional, const std::string& certRoot);
 
 }  // namespace qst::commands

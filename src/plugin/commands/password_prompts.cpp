@@ -1,7 +1,6 @@
 #include "plugin/commands/password_prompts.hpp"
 
-#include "plugin/commands/steps.hpp"
-#include "plugin/commands/task_tracking.hpp"
+#include "plugin/commands/task_launch.hpp"
 #include "plugin/core/arguments.hpp"
 
 namespace qst::commands {
@@ -16,33 +15,26 @@ kit::Result<std::string> AskPassword(kit::terminal::UI& ui, std::string question
 }
 
 kit::Result<std::string> AskNewPassword(kit::terminal::UI& ui) {
-  auto password = AskPassword(ui, "User Password>");
-  if (!password) return password;
-  auto confirmation = AskPassword(ui, "Confirm User Password>");
-  if (!confirmation) return confirmation;
-  if (*password != *confirmation) return kit::Fail(std::string(kPasswordsDoNotMatch));
+  KIT_TRY_ASSIGN(std::string password, AskPassword(ui, "User Password>"));
+  KIT_TRY_ASSIGN(const std::string confirmation, AskPassword(ui, "Confirm User Password>"));
+  if (password != confirmation) return kit::Fail(std::string(kPasswordsDoNotMatch));
   return password;
 }
 
-kit::Status RunUserPasswordCommand(const kit::cli::Invocation& invocation, kit::terminal::UI& ui,
-                                   kit::PluginContext& context,
-                                   const api::InventoryClient& inventory,
-                                   const UserPasswordCall& call, std::string_view launchMessage) {
-  const bool json = invocation.Bool("json");
-  const bool nowait = invocation.Bool("nowait");
-  std::string password;
-  if (invocation.NArg() == 3) {
-    password = invocation.Arg(2);
-  } else {
-    auto answer = AskNewPassword(ui);
-    if (!answer) return kit::Fail(answer.error());
-    password = std::move(*answer);
-  }
-  auto target = LookupDeployment(inventory, context, invocation.Arg(0));
-  if (!target) return kit::Fail(target.error());
-  auto task = call(target->client, target->resource.CRN, invocation.Arg(1), password);
-  if (!task) return kit::Fail(task.error());
-  return RunTaskLaunchSequence(ui, context, *task, launchMessage, json, nowait);
+RunFunction UserPasswordTask(UserPasswordRequest request, std::string_view launchMessage) {
+  return [=](CommandContext& context, const kit::cli::Invocation& invocation) -> kit::Status {
+    KIT_TRY(RequireOneOf(invocation, {2, 3}, usage::kNeedInstanceAndUser));
+    std::string password;
+    if (invocation.NArg() == 3) {
+      password = invocation.Arg(2);
+    } else {
+      KIT_TRY_ASSIGN(password, AskNewPassword(context.ui));
+    }
+    return StartDeploymentTask(
+        context, invocation, launchMessage, [&](const DeploymentTarget& target) {
+          return (target.client.*request)(target.resource.CRN, invocation.Arg(1), password);
+        });
+  };
 }
 
 }  // namespace qst::commands

@@ -1,17 +1,15 @@
 // The hidden password questions of the user and connection commands, and the
-// run shared by deployment-user-create and deployment-user-password.
+// run shared by the two commands that set a user's password.
 #pragma once
 
-#include <functional>
 #include <string>
 #include <string_view>
 
 #include "kit/cli/invocation.hpp"
-#include "kit/context/plugin_context.hpp"
 #include "kit/core/result.hpp"
 #include "kit/terminal/ui.hpp"
-#include "plugin/api/inventory.hpp"
 #include "plugin/api/quillstone.hpp"
+#include "plugin/core/command.hpp"
 #include "plugin/models/records.hpp"
 
 namespace qst::commands {
@@ -26,17 +24,15 @@ kit::Result<std::string> AskPassword(kit::terminal::UI& ui, std::string question
 // the two answers differ in any byte.
 kit::Result<std::string> AskNewPassword(kit::terminal::UI& ui);
 
-// The data-service call of a user command: deployment CRN, user name, password.
-using UserPasswordCall = std::function<kit::Result<models::TaskWrapper>(
-    const api::QuillstoneClient&, std::string_view, std::string_view, std::string_view)>;
+// The data-service request that sets a user's password: deployment CRN, user
+// name, password.
+using UserPasswordRequest = kit::Result<models::TaskWrapper> (api::QuillstoneClient::*)(
+    std::string_view, std::string_view, std::string_view) const;
 
-// deployment-user-create and deployment-user-password, once the command has
-// checked that it has two or three arguments: the password from the
-// third argument or the two questions (before any request), the lookup, the
-// call and the task launch sequence with `launchMessage`.
-kit::Status RunUserPasswordCommand(const kit::cli::Invocation& invocation, kit::terminal::UI& ui,
-                                   kit::PluginContext& context,
-                                   const api::InventoryClient& inventory,
-                                   const UserPasswordCall& call, std::string_view launchMessage);
+// The run of deployment-user-create and deployment-user-password: two or
+// three positional arguments, the password from the third one or from the
+// two questions of AskNewPassword (before any request), then `request` for the
+// user of the second one, reported as StartDeploymentTask does.
+RunFunction UserPasswordTask(UserPasswordRequest request, std::string_view launchMessage);
 
 }  // namespace qst::commands

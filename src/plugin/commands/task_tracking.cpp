@@ -8,10 +8,8 @@
 #include "kit/context/plugin_context.hpp"
 #include "kit/core/environment.hpp"
 #include "kit/terminal/ui.hpp"
-#include "plugin/commands/steps.hpp"
+#include "plugin/commands/service_clients.hpp"
 #include "plugin/core/wait_timeout.hpp"
-#include "plugin/models/codec.hpp"
-#include "plugin/utils/print_as_json.hpp"
 
 namespace qst::commands {
 
@@ -37,23 +35,19 @@ bool isPassingFailure(const kit::Error& error) {
 
 }  // namespace
 
-std::string FormatTaskTime(const models::Timestamp& time) {
-  return time.Format();
-}
-
-void printTask(kit::terminal::UI& ui, std::string_view location, const models::Task& task) {
+void PrintTask(kit::terminal::UI& ui, std::string_view location, const models::Task& task) {
   auto table = ui.Table({"Key", "Value"});
   table->Add({"ID", task.ID});
   table->Add({"Deployment ID", task.DeploymentID});
   table->Add({"Description", task.Description});
-  table->Add({"Created At", FormatTaskTime(task.CreatedAt)});
+  table->Add({"Created At", task.CreatedAt.Format()});
   table->Add({"Status", task.Status});
   table->Add({"Progress Percentage", std::to_string(task.ProgressPercent)});
   if (!location.empty()) table->Add({"Location", std::string(location)});
   table->Print();
 }
 
-void printTaskDiff(kit::terminal::UI& ui, std::string_view location, const models::Task& current,
+void PrintTaskDiff(kit::terminal::UI& ui, std::string_view location, const models::Task& current,
                    const models::Task& previous) {
   std::vector<std::vector<std::string>> rows;
   if (current.Status != previous.Status) rows.push_back({"Status", current.Status});
@@ -80,10 +74,8 @@ kit::Status WaitTask(const models::Task& task, kit::PluginContext& context, kit:
                      std::chrono::milliseconds interval) {
   using std::chrono::milliseconds;
   kit::Environment& env = context.Env();
-  auto bound = WaitTimeout(env);
-  if (!bound) return kit::Fail(bound.error());
-  auto client = ClientForCRN(context, task.ID, /*followRedirects=*/false);
-  if (!client) return kit::Fail(client.error());
+  KIT_TRY_ASSIGN(const auto bound, WaitTimeout(env));
+  KIT_TRY_ASSIGN(auto client, ClientForCRN(context, task.ID, /*followRedirects=*/false));
 
   const std::string followUp = FollowUpNotice(task.ID);
   const kit::InterruptNotice onInterrupt(env, followUp, kInterruptedStatus);
@@ -92,7 +84,7 @@ kit::Status WaitTask(const models::Task& task, kit::PluginContext& context, kit:
     return kit::Fail(std::move(error));
   };
   std::optional<std::chrono::system_clock::time_point> deadline;
-  if (*bound) deadline = env.now() + **bound;
+  if (bound) deadline = env.now() + *bound;
   // Sleeps `pause`, cut short by the deadline; false once the deadline is reached.
   auto pauseFor = [&](milliseconds pause) {
     if (deadline) {
@@ -112,9 +104,9 @@ kit::Status WaitTask(const models::Task& task, kit::PluginContext& context, kit:
     if (!pauseFor(failedPolls == 0 ? interval : kRetryPauses[failedPolls - 1])) {
       return unfinished(kit::Error("The task did not end within " +
                                    std::string(kWaitTimeoutVariable) + " (" +
-                                   std::to_string(bound->value().count()) + " seconds)"));
+                                   std::to_string(bound->count()) + " seconds)"));
     }
-    auto lookup = client->Task(task.ID);
+    auto lookup = client.Task(task.ID);
     if (!lookup) {
       if (!isPassingFailure(lookup.error()) || failedPolls == kRetryPauses.size()) {
         return unfinished(lookup.error());
@@ -129,35 +121,14 @@ kit::Status WaitTask(const models::Task& task, kit::PluginContext& context, kit:
     if (HoldsNoTask(current)) return unfinished(kit::Error(std::string(kNoTaskInAnswer)));
     if (current.Status == kFailed) {
       ui.Say("");
-      printTask(ui, lookup->Location, current);
+      PrintTask(ui, lookup->Location, current);
       return kit::Fail(std::string(kTaskFailed));
     }
-    printTaskDiff(ui, lookup->Location, current, previous);
+    PrintTaskDiff(ui, lookup->Location, current, previous);
     // A task the service reports as completed is done, whatever its progress.
     if (current.ProgressPercent == 100 || current.Status == kCompleted) return {};
     previous = current;
   }
-}
-
-kit::Status RunTaskLaunchSequence(kit::terminal::UI& ui, kit::PluginContext& context,
-                                  const models::TaskWrapper& started,
-                                  std::string_view launchMessage, bool json, bool nowait) {
-  if (json) {
-    PrintAsJSON(ui, models::Encode(started));
-    return {};
-  }
-  ui.Say(launchMessage);
-  ui.Say("");
-  printTask(ui, "", started.Task);
-  if (nowait) {
-    ui.Say("");
-    ui.Say("To monitor the progress of this task run:");
-    ui.Say("norvalecloud qst task-show " + started.Task.ID);
-    return {};
-  }
-  KIT_TRY(WaitTask(started.Task, context, ui));
-  ui.Ok();
-  return {};
 }
 
 }  // namespace qst::commands

@@ -1,7 +1,6 @@
 // Following the asynchronous tasks through which every change to a deployment
-// runs: the task table, the table of what changed between two polls, the wait
-// that polls a task until it ends, and the launch sequence with which every
-// change command reports the task it started.
+// runs: the task table, the table of what changed between two polls, and the
+// wait that polls a task until it ends.
 #pragma once
 
 #include <chrono>
@@ -35,19 +34,15 @@ std::string FollowUpNotice(std::string_view taskID);
 // Whether a task answer holds no task at all (neither an ID nor a status).
 bool HoldsNoTask(const models::Task& task);
 
-// A task time as the tables show it: RFC 3339 to the whole second, in the
-// zone offset the service sent ("Z" for UTC).
-std::string FormatTaskTime(const models::Timestamp& time);
-
 // The "Key"/"Value" table of one task; the "Location" row only when
 // `location` is not empty.
-void printTask(kit::terminal::UI& ui, std::string_view location, const models::Task& task);
+void PrintTask(kit::terminal::UI& ui, std::string_view location, const models::Task& task);
 
 // A table with blank headings listing what changed from `previous` to
 // `current`: "Status" when the status differs, "Progress Percentage" when the
 // progress differs, "Location" whenever `location` is not empty. Writes
 // nothing when no row applies.
-void printTaskDiff(kit::terminal::UI& ui, std::string_view location, const models::Task& current,
+void PrintTaskDiff(kit::terminal::UI& ui, std::string_view location, const models::Task& current,
                    const models::Task& previous);
 
 // Polls the task (by its ID, through a client that does not follow redirects,
@@ -66,16 +61,5 @@ void printTaskDiff(kit::terminal::UI& ui, std::string_view location, const model
 // process with kInterruptedStatus.
 kit::Status WaitTask(const models::Task& task, kit::PluginContext& context, kit::terminal::UI& ui,
                      std::chrono::milliseconds interval = std::chrono::seconds(1));
-
-// What a change command does with the task its request started:
-// - `json`: the TaskWrapper as JSON, nothing else, no wait;
-// - otherwise `launchMessage`, an empty line and the task table, then
-//   - `nowait`: an empty line, "To monitor the progress of this task run:" and
-//     "norvalecloud qst task-show <task ID>";
-//   - else WaitTask with a one-second interval and "OK" after it.
-// Returns WaitTask's error, if any (the caller returns it as the command's).
-kit::Status RunTaskLaunchSequence(kit::terminal::UI& ui, kit::PluginContext& context,
-                                  const models::TaskWrapper& started,
-                                  std::string_view launchMessage, bool json, bool nowait);
 
 }  // namespace qst::commands

@@ -1,14 +1,14 @@
-// The contract every command of the "qst" namespace implements, and its row of
-// the command table.
+// A command of the "qst" namespace: its row of the command table (the metadata
+// from which the host's metadata, the parser, the help and the manual page are
+// made) and the function that runs it.
 //
-// Per run, the plug-in calls Setup and then Run, once each, on a freshly made
-// command object. Run returns its error instead of printing it, saying how it
-// is shown (kit::Error::Shown: "FAILED" and the message by default, the
+// The run function returns its error instead of printing it, saying how it is
+// shown (kit::Error::Shown: "FAILED" and the message by default, the
 // "printed" style of a failed service call, ...); the plug-in prints it and
 // the run ends with the status its kind gives.
 #pragma once
 
-#include <memory>
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -16,16 +16,11 @@
 #include "kit/cli/invocation.hpp"
 #include "kit/core/result.hpp"
 
-namespace kit {
-class PluginContext;
-}
-namespace kit::terminal {
-class UI;
-}
-
 namespace qst {
 
-// A command's row of the command table.
+class CommandContext;
+
+// What the command table says of a command.
 struct Metadata {
   std::string Namespace = "qst";
   std::string Name{};
@@ -36,28 +31,14 @@ struct Metadata {
   bool Hidden = false;
 };
 
-class Command {
- public:
-  virtual ~Command() = default;
-  // The command's row, with freshly built flag definitions on every call.
-  virtual qst::Metadata Metadata() const = 0;
-  // Keeps the terminal and the host context; may create service clients.
-  virtual void Setup(kit::terminal::UI& ui, kit::PluginContext& context) = 0;
-  virtual kit::Status Run(const kit::cli::Invocation& invocation) = 0;
-};
+// Runs a command over its parsed command line.
+using RunFunction =
+    std::function<kit::Status(CommandContext& context, const kit::cli::Invocation& invocation)>;
 
-// Keeps what Setup hands over. Commands that need service clients override
-// Setup, call CommandBase::Setup first and create their clients after it.
-class CommandBase : public Command {
- public:
-  void Setup(kit::terminal::UI& ui, kit::PluginContext& context) override {
-    ui_ = &ui;
-    plugin_ = &context;
-  }
-
- protected:
-  kit::PluginContext* plugin_ = nullptr;
-  kit::terminal::UI* ui_ = nullptr;
+// One row of the command table.
+struct Command {
+  qst::Metadata metadata;
+  RunFunction run{};
 };
 
 // Values of the command table that are only known at start-up.
@@ -65,8 +46,5 @@ struct CommandDefaults {
   // Default of --certroot: the configuration directory's plugins/qst/qstcerts.
   std::string certRoot{};
 };
-
-// Makes one fresh, empty command object.
-using CommandFactory = std::unique_ptr<Command> (*)(const CommandDefaults&);
 
 }  // namespace qst

@@ -4,6 +4,7 @@
 
 #include "kit/context/plugin_context.hpp"
 #include "kit/terminal/ui.hpp"
+#include "plugin/core/command_context.hpp"
 #include "plugin/core/failure.hpp"
 #include "plugin/core/plugin.hpp"
 #include "plugin/core/wait_timeout.hpp"
@@ -52,14 +53,14 @@ kit::cli::Command ToParserCommand(const Metadata& metadata) {
   return command;
 }
 
-kit::Status RunCommand(Command& command, kit::terminal::UI& ui, kit::PluginContext& context,
+kit::Status RunCommand(const Command& command, kit::terminal::UI& ui, kit::PluginContext& context,
                        const kit::cli::Invocation& invocation) {
-  const Metadata metadata = command.Metadata();
+  const Metadata& metadata = command.metadata;
   ui.SetJSONOutput(hasFlag(metadata, kJsonFlag) && invocation.Bool(kJsonFlag));
   auto status = checkWaitBound(metadata, invocation, context.Env());
   if (status) {
-    command.Setup(ui, context);
-    status = command.Run(invocation);
+    CommandContext run(ui, context);
+    status = command.run(run, invocation);
   }
   if (status) return status;
   const bool usage = status.error().shown == kit::Error::Shown::Usage;
@@ -75,13 +76,11 @@ kit::Status QSTPlugin::Dispatch(kit::PluginContext& context, kit::terminal::UI& 
   app.usage = plugin.Namespaces.front().Description;
   app.version = plugin.Version.String();
   app.documentFlag = std::string(kJsonFlag);
-  // The objects must outlive the parser's run: the selected one is set up and run.
-  auto commands = getCommands();
   // The failure of the command that ran, already shown, for the exit status.
   std::optional<kit::Error> failure;
-  for (auto& command : commands) {
-    auto parserCommand = ToParserCommand(command->Metadata());
-    parserCommand.action = [&command = *command, &ui, &context,
+  for (const Command& command : commands_) {
+    auto parserCommand = ToParserCommand(command.metadata);
+    parserCommand.action = [&command, &ui, &context,
                             &failure](const kit::cli::Invocation& invocation) {
       auto status = RunCommand(command, ui, context, invocation);
       if (!status) failure = status.error();

@@ -23,9 +23,8 @@ inline constexpr kit::VersionType kPluginVersion{0, 5, 10};
 
 class QSTPlugin : public kit::Plugin {
  public:
-  // `commandTable` lists the factories of the commands in table order.
-  QSTPlugin(kit::Environment& env, std::vector<CommandFactory> commandTable,
-            CommandDefaults defaults);
+  // `commands` are the rows of the command table, in table order.
+  QSTPlugin(kit::Environment& env, std::vector<Command> commands);
   ~QSTPlugin() override;
 
   kit::PluginMetadata GetMetadata() override;
@@ -37,30 +36,29 @@ class QSTPlugin : public kit::Plugin {
   // Shows the failure on the run's terminal (made now when the run has none yet).
   void ReportFailure(const kit::Error& error) override;
 
-  // Registers a fresh set of commands with the parser and runs it over "qst"
-  // followed by `args`. Returns success (help included) or the failure of the
-  // command or its command line, already shown.
+  // Registers the commands with the parser and runs it over "qst" followed by
+  // `args`. Returns success (help included) or the failure of the command or
+  // its command line, already shown.
   kit::Status Dispatch(kit::PluginContext& context, kit::terminal::UI& ui,
                        const std::vector<std::string>& args);
 
-  // A new set of empty command objects, in table order.
-  std::vector<std::unique_ptr<Command>> getCommands() const;
+  // The rows of the command table, in table order.
+  const std::vector<Command>& Commands() const { return commands_; }
 
  private:
   kit::Environment& env_;
-  std::vector<CommandFactory> commandTable_;
-  CommandDefaults defaults_;
+  std::vector<Command> commands_;
   std::unique_ptr<kit::terminal::UI> ui;
 };
 
 // The host's flag records: the whole name string, the usage text, HasValue and
 // Hidden always false.
-std::vector<kit::Flag> convertToPluginFlags(const std::vector<kit::cli::Flag>& flags);
+std::vector<kit::Flag> ConvertToPluginFlags(const std::vector<kit::cli::Flag>& flags);
 
-// What the action of a command does once the parser has selected it: Setup,
-// Run, and on error ShowFailure (with the command's help for a usage error).
-// The error is returned for the run's exit status.
-kit::Status RunCommand(Command& command, kit::terminal::UI& ui, kit::PluginContext& context,
+// What the action of a command does once the parser has selected it: runs it
+// with a fresh CommandContext and, on error, ShowFailure (with the command's
+// help for a usage error). The error is returned for the run's exit status.
+kit::Status RunCommand(const Command& command, kit::terminal::UI& ui, kit::PluginContext& context,
                        const kit::cli::Invocation& invocation);
 
 // The parser's command for a command's row (without its action).

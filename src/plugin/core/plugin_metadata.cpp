@@ -5,20 +5,12 @@
 
 namespace qst {
 
-QSTPlugin::QSTPlugin(kit::Environment& env, std::vector<CommandFactory> commandTable,
-                     CommandDefaults defaults)
-    : env_(env), commandTable_(std::move(commandTable)), defaults_(std::move(defaults)) {}
+QSTPlugin::QSTPlugin(kit::Environment& env, std::vector<Command> commands)
+    : env_(env), commands_(std::move(commands)) {}
 
 QSTPlugin::~QSTPlugin() = default;
 
-std::vector<std::unique_ptr<Command>> QSTPlugin::getCommands() const {
-  std::vector<std::unique_ptr<Command>> commands;
-  commands.reserve(commandTable_.size());
-  for (const auto factory : commandTable_) commands.push_back(factory(defaults_));
-  return commands;
-}
-
-std::vector<kit::Flag> convertToPluginFlags(const std::vector<kit::cli::Flag>& flags) {
+std::vector<kit::Flag> ConvertToPluginFlags(const std::vector<kit::cli::Flag>& flags) {
   std::vector<kit::Flag> converted;
   converted.reserve(flags.size());
   for (const auto& flag : flags) {
@@ -33,14 +25,14 @@ kit::PluginMetadata QSTPlugin::GetMetadata() {
   metadata.Version = kPluginVersion;
   metadata.Namespaces.push_back(
       {.ParentName = "", .Name = "qst", .Description = "For Norvale Quillstone commands"});
-  for (const auto& command : getCommands()) {
-    const auto row = command->Metadata();
+  for (const auto& command : commands_) {
+    const Metadata& row = command.metadata;
     metadata.Commands.push_back({.Namespace = row.Namespace,
                                  .Name = row.Name,
                                  .Alias = row.ShortName,
                                  .Description = row.Description,
                                  .Usage = row.Usage,
-                                 .Flags = convertToPluginFlags(row.Flags),
+                                 .Flags = ConvertToPluginFlags(row.Flags),
                                  .Hidden = row.Hidden});
   }
   return metadata;

@@ -49,10 +49,10 @@ bool manInstalled() {
 TEST(ManPage, TheBuiltPageDocumentsEveryCommandOfTheTable) {
   const std::string page = readFile(QST_MAN_PAGE);
   ASSERT_FALSE(page.empty()) << QST_MAN_PAGE;
-  const auto table = qst::CommandTable();
+  const auto table = qst::CommandTable(qst::CommandDefaults{});
   ASSERT_EQ(table.size(), 20u);
-  for (qst::CommandFactory factory : table) {
-    const qst::Metadata row = factory(qst::CommandDefaults{})->Metadata();
+  for (const qst::Command& command : table) {
+    const qst::Metadata& row = command.metadata;
     SCOPED_TRACE(row.Name);
     EXPECT_TRUE(contains(page, ".SS \"" + qst::man::Escape(row.Name) + "\"\n"));
     EXPECT_TRUE(contains(page, qst::man::Escape(row.Description) + "\n"));

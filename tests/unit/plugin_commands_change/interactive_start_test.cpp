@@ -76,7 +76,7 @@ TEST(WriteCert, WritesOnceInsideTheRootWithOwnerOnlyMode) {
   TempDir dir;
   const std::string root = (dir.path() / "certs" / "nested").string();
   ASSERT_TRUE(
-      commands::writeCert(env, root, "../../escape/cert-1", kit::encoding::Base64Encode(kCert)));
+      commands::WriteCert(env, root, "../../escape/cert-1", kit::encoding::Base64Encode(kCert)));
   const fs::path file = fs::path(root) / "cert-1";
   EXPECT_EQ(readFile(file), kCert);
   EXPECT_EQ(fs::status(file).permissions() & fs::perms::all,
@@ -84,7 +84,7 @@ TEST(WriteCert, WritesOnceInsideTheRootWithOwnerOnlyMode) {
   EXPECT_FALSE(fs::exists(dir.path() / "escape"));
 
   // An existing file is never replaced.
-  ASSERT_TRUE(commands::writeCert(env, root, "cert-1", kit::encoding::Base64Encode("other")));
+  ASSERT_TRUE(commands::WriteCert(env, root, "cert-1", kit::encoding::Base64Encode("other")));
   EXPECT_EQ(readFile(file), kCert);
 }
 
@@ -94,7 +94,7 @@ TEST(WriteCert, NeverFollowsASymbolicLink) {
   const fs::path target = dir.path() / "target";
   fs::create_symlink(target, dir.path() / "cert-1");  // dangling
   ASSERT_TRUE(
-      commands::writeCert(env, dir.path().string(), "cert-1", kit::encoding::Base64Encode(kCert)));
+      commands::WriteCert(env, dir.path().string(), "cert-1", kit::encoding::Base64Encode(kCert)));
   EXPECT_FALSE(fs::exists(target));
   EXPECT_TRUE(fs::is_symlink(dir.path() / "cert-1"));
 }
@@ -104,11 +104,11 @@ TEST(WriteCert, RefusesBadNamesAndBadBase64) {
   TempDir dir;
   const std::string root = dir.path().string();
   for (const char* name : {"", ".", "..", "a/", "x/.."}) {
-    auto written = commands::writeCert(env, root, name, "YQ==");
+    auto written = commands::WriteCert(env, root, name, "YQ==");
     ASSERT_FALSE(written) << name;
     EXPECT_EQ(written.error().message, std::string("Invalid certificate name \"") + name + "\"");
   }
-  auto bad = commands::writeCert(env, root, "c", "not base64!");
+  auto bad = commands::WriteCert(env, root, "c", "not base64!");
   ASSERT_FALSE(bad);
   EXPECT_EQ(bad.error().message, "illegal base64 data at input byte 8");
   EXPECT_TRUE(fs::is_empty(dir.path()));
@@ -142,7 +142,7 @@ class StartCommand : public ::testing::Test {
 TEST_F(StartCommand, RunsTheFirstArgumentListAndWhatFollowsTheDoubleDash) {
   cli.Certificate = qst::models::Certificate{"cert-1", kit::encoding::Base64Encode(kCert)};
   const std::string root = (dir.path() / "certs").string();
-  ASSERT_TRUE(commands::startCommand(env, cli, {"dep", "x", "--", "-c", "select 1", "--"}, root));
+  ASSERT_TRUE(commands::StartCommand(env, cli, {"dep", "x", "--", "-c", "select 1", "--"}, root));
   ASSERT_EQ(env.processes.size(), 1u);
   const auto& started = env.processes[0];
   const std::string program = (dir.path() / "bin" / "psql").string();
@@ -155,7 +155,7 @@ TEST_F(StartCommand, RunsTheFirstArgumentListAndWhatFollowsTheDoubleDash) {
 }
 
 TEST_F(StartCommand, WithoutDoubleDashPassesNoExtraArguments) {
-  ASSERT_TRUE(commands::startCommand(env, cli, {"dep", "-c"}, ""));
+  ASSERT_TRUE(commands::StartCommand(env, cli, {"dep", "-c"}, ""));
   ASSERT_EQ(env.processes.size(), 1u);
   EXPECT_EQ(env.processes[0].argv.size(), 3u);
 }
@@ -189,7 +189,7 @@ TEST_F(StartCommand, FailuresNameTheirCause) {
     env.processSignal = 0;
     env.processes.clear();
     c.change(*this);
-    auto started = commands::startCommand(env, cli, {"dep"}, root);
+    auto started = commands::StartCommand(env, cli, {"dep"}, root);
     ASSERT_FALSE(started) << c.message;
     EXPECT_EQ(started.error().message, c.message);
     // Only a client that ran and failed was started.

@@ -110,14 +110,14 @@ void Harness::Demo() {
   Inventory("demo", ResourceJSON("demo"));
 }
 
-Outcome Harness::Run(qst::CommandFactory factory, const std::vector<std::string>& args,
-                     const qst::CommandDefaults& defaults) {
-  auto command = factory(defaults);
-  const auto metadata = command->Metadata();
+Outcome Harness::Run(qst::Command (*row)(const qst::CommandDefaults&),
+                     const std::vector<std::string>& args, const qst::CommandDefaults& defaults) {
+  const qst::Command command = row(defaults);
+  const auto& metadata = command.metadata;
   auto invocation = kit::cli::Parse(metadata.Name, metadata.Flags, args, env);
   if (!invocation) throw std::runtime_error("bad test command line: " + invocation.error().message);
   Outcome outcome;
-  outcome.status = qst::RunCommand(*command, *ui_, *context_, *invocation);
+  outcome.status = qst::RunCommand(command, *ui_, *context_, *invocation);
   outcome.out = env.output.str();
   return outcome;
 }

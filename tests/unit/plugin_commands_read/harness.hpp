@@ -60,10 +60,10 @@ class Harness {
   // The inventory finds the default test deployment "demo" (CRN kCRN).
   void Demo();
 
-  // Sets the command up and runs it over `args` (flags parsed as the parser
-  // does), printing errors as the plug-in does.
-  Outcome Run(qst::CommandFactory factory, const std::vector<std::string>& args,
-              const qst::CommandDefaults& defaults = {});
+  // Runs the command of the row that `row` makes over `args` (flags parsed as
+  // the parser does), printing errors as the plug-in does.
+  Outcome Run(qst::Command (*row)(const qst::CommandDefaults&),
+              const std::vector<std::string>& args, const qst::CommandDefaults& defaults = {});
 
   // "METHOD URL" of every request made to the two services, in order.
   std::vector<std::string> Calls() const;

@@ -46,10 +46,10 @@ class TaskTracking : public ::testing::Test {
 };
 
 TEST_F(TaskTracking, TaskTableShowsTheLocationRowOnlyWhenThereIsOne) {
-  printTask(h.ui(), "", task("running", 40));
+  PrintTask(h.ui(), "", task("running", 40));
   EXPECT_EQ(h.env.output.str(), taskTable("running", 40));
   h.env.output.str("");
-  printTask(h.ui(), "https://qds.test/v4/norvale/tasks/x", task("running", 40));
+  PrintTask(h.ui(), "https://qds.test/v4/norvale/tasks/x", task("running", 40));
   EXPECT_EQ(h.env.output.str(), taskTable("running", 40, "https://qds.test/v4/norvale/tasks/x"));
 }
 
@@ -72,7 +72,7 @@ TEST_F(TaskTracking, ChangeTableListsStatusProgressAndLocationUnderABlankHeading
   };
   for (const auto& c : cases) {
     h.env.output.str("");
-    printTaskDiff(h.ui(), c.location, c.current, c.previous);
+    PrintTaskDiff(h.ui(), c.location, c.current, c.previous);
     EXPECT_EQ(h.env.output.str(), c.expected) << c.location << " " << c.current.Status;
   }
 }

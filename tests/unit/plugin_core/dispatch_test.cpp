@@ -1,5 +1,6 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <memory>
 #include <optional>
@@ -8,10 +9,12 @@
 #include "kit/configuration/core_config.hpp"
 #include "kit/context/plugin_context.hpp"
 #include "kit/core/fake_environment.hpp"
+#include "kit/rest/fake_transport.hpp"
 #include "kit/terminal/ui.hpp"
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
 #include "plugin/core/arguments.hpp"
+#include "plugin/core/command_context.hpp"
 #include "plugin/core/failure.hpp"
 #include "plugin/core/plugin.hpp"
 #include "plugin/core/wait_timeout.hpp"
@@ -32,49 +35,36 @@ struct Log {
 };
 Log* gLog = nullptr;
 
-class FakeCommand : public qst::CommandBase {
- public:
-  FakeCommand(std::string name, std::string shortName,
-              std::vector<kit::cli::Flag> flags = {qst::flags::Json(), qst::flags::Memory()})
-      : name_(std::move(name)), shortName_(std::move(shortName)), flags_(std::move(flags)) {}
-
-  qst::Metadata Metadata() const override {
-    return {.Name = name_,
-            .ShortName = shortName_,
-            .Description = "Fake " + name_,
-            .Usage = "qst " + name_ + " <id>",
-            .Flags = flags_};
-  }
-  void Setup(kit::terminal::UI& ui, kit::PluginContext& context) override {
-    gLog->events.push_back("setup " + name_);
-    CommandBase::Setup(ui, context);
-  }
-  kit::Status Run(const kit::cli::Invocation& invocation) override {
-    gLog->events.push_back("run " + name_);
-    if (ui_ == nullptr || plugin_ == nullptr) gLog->events.push_back("not set up");
+// A row whose run records what it was given in gLog.
+qst::Command fakeCommand(std::string name, std::string shortName,
+                         std::vector<kit::cli::Flag> flags = {qst::flags::Json(),
+                                                              qst::flags::Memory()}) {
+  qst::Metadata metadata{.Name = name,
+                         .ShortName = std::move(shortName),
+                         .Description = "Fake " + name,
+                         .Usage = "qst " + name + " <id>",
+                         .Flags = std::move(flags)};
+  auto run = [name](qst::CommandContext& context,
+                    const kit::cli::Invocation& invocation) -> kit::Status {
+    gLog->events.push_back("run " + name);
     gLog->args = invocation.Args();
     gLog->json = invocation.Bool("json");
     gLog->memory = invocation.Int("memory");
-    if (!gLog->say.empty()) ui_->Say(gLog->say);
+    if (!gLog->say.empty()) context.ui.Say(gLog->say);
     return gLog->result;
-  }
-
- private:
-  std::string name_;
-  std::string shortName_;
-  std::vector<kit::cli::Flag> flags_;
-};
-
-std::unique_ptr<qst::Command> newAlpha(const qst::CommandDefaults&) {
-  return std::make_unique<FakeCommand>("alpha-show", "alpha");
+  };
+  return {.metadata = std::move(metadata), .run = std::move(run)};
 }
-std::unique_ptr<qst::Command> newBeta(const qst::CommandDefaults&) {
-  return std::make_unique<FakeCommand>("beta", "");
+
+qst::Command alpha() {
+  return fakeCommand("alpha-show", "alpha");
+}
+qst::Command beta() {
+  return fakeCommand("beta", "");
 }
 // A command that waits for a task unless told not to.
-std::unique_ptr<qst::Command> newWaiter(const qst::CommandDefaults&) {
-  return std::make_unique<FakeCommand>(
-      "waiter", "", std::vector<kit::cli::Flag>{qst::flags::Json(), qst::flags::Nowait()});
+qst::Command waiter() {
+  return fakeCommand("waiter", "", {qst::flags::Json(), qst::flags::Nowait()});
 }
 
 constexpr const char* kAlphaHelp =
@@ -94,8 +84,8 @@ class Dispatch : public ::testing::Test {
   void SetUp() override { gLog = &log; }
   void TearDown() override { gLog = nullptr; }
 
-  int run(const Args& args, std::vector<qst::CommandFactory> table = {&newAlpha, &newBeta}) {
-    qst::QSTPlugin plugin(env, std::move(table), {.certRoot = "/certs"});
+  int run(const Args& args, std::vector<qst::Command> table = {alpha(), beta()}) {
+    qst::QSTPlugin plugin(env, std::move(table));
     return kit::ExitStatus(plugin.Dispatch(context, *ui, args));
   }
 
@@ -111,9 +101,9 @@ class Dispatch : public ::testing::Test {
   std::unique_ptr<kit::terminal::UI> ui = kit::terminal::NewUI(env.input, env.output, &env.errors);
 };
 
-TEST_F(Dispatch, SetsUpAndRunsOnlyTheSelectedCommand) {
+TEST_F(Dispatch, RunsOnlyTheSelectedCommand) {
   EXPECT_EQ(run({"alpha", "dep", "--json", "x", "-m", "64"}), 0);
-  EXPECT_EQ(log.events, (Args{"setup alpha-show", "run alpha-show"}));
+  EXPECT_EQ(log.events, (Args{"run alpha-show"}));
   EXPECT_EQ(log.args, (Args{"dep", "x"}));
   EXPECT_TRUE(log.json);
   EXPECT_EQ(log.memory, 64);
@@ -190,7 +180,7 @@ TEST_F(Dispatch, ABadWaitBoundIsRefusedBeforeTheCommandRuns) {
       "FAILED\nInvalid QST_WAIT_TIMEOUT \"abc\": give a whole number of seconds above 0, or "
       "leave it empty for no limit\n\n";
   env.variables["QST_WAIT_TIMEOUT"] = "abc";
-  EXPECT_EQ(run({"waiter", "x"}, {&newWaiter}), 1);
+  EXPECT_EQ(run({"waiter", "x"}, {waiter()}), 1);
   EXPECT_TRUE(log.events.empty());
   EXPECT_EQ(env.output.str(), refused);
   // Runs that do not wait do not need it.
@@ -198,8 +188,8 @@ TEST_F(Dispatch, ABadWaitBoundIsRefusedBeforeTheCommandRuns) {
     env.output.str("");
     env.errors.str("");
     log.events.clear();
-    EXPECT_EQ(run(args, {&newWaiter}), 0) << args.back();
-    EXPECT_EQ(log.events, (Args{"setup waiter", "run waiter"}));
+    EXPECT_EQ(run(args, {waiter()}), 0) << args.back();
+    EXPECT_EQ(log.events, (Args{"run waiter"}));
   }
   EXPECT_EQ(run({"alpha", "x"}), 0);
 }
@@ -241,7 +231,7 @@ TEST(WaitTimeout, ReadsWholePositiveSeconds) {
 TEST_F(Dispatch, PrintedFailureIsTheBareMessage) {
   log.result = qst::FailPrinted(kit::Error("database unavailable"));
   EXPECT_EQ(run({"beta", "x"}), 1);
-  EXPECT_EQ(log.events, (Args{"setup beta", "run beta"}));
+  EXPECT_EQ(log.events, (Args{"run beta"}));
   EXPECT_EQ(env.output.str(), "database unavailable\n");
 }
 
@@ -322,22 +312,37 @@ TEST(ArgumentChecks, EveryCommandRefusesWrongCounts) {
       {"task-show", {{0, "Incorrect usage. Task ID is required."}, {3, onlyOne}}},
   };
   kit::FakeEnvironment env;
-  qst::QSTPlugin plugin(env, qst::CommandTable(), {.certRoot = "/certs"});
+  // Every service client (and every token refresh) takes a transport: a run
+  // refused for its command line makes none.
+  int transportsMade = 0;
+  kit::rest::FakeTransport transport;
+  env.transports = [&, factory = transport.Factory()](const kit::rest::TransportOptions& options) {
+    ++transportsMade;
+    return factory(options);
+  };
+  auto config = std::make_shared<kit::configuration::ReadWriter>(
+      std::make_unique<kit::configuration::DiskPersistor>("/nonexistent/.cf/config.json", env),
+      std::make_unique<kit::configuration::DiskPersistor>("/nonexistent/config.json", env),
+      [](const kit::Error&) {});
+  kit::PluginContext plugin{env, config, "/nonexistent/plugins/quillstone"};
+  auto ui = kit::terminal::NewUI(env.input, env.output, &env.errors);
+  const auto table = qst::CommandTable({.certRoot = "/certs"});
   for (const auto& c : cases) {
+    const auto command = std::find_if(table.begin(), table.end(), [&](const qst::Command& row) {
+      return row.metadata.Name == c.command;
+    });
+    ASSERT_NE(command, table.end()) << c.command;
     for (const auto& [count, message] : c.refused) {
-      auto commands = plugin.getCommands();
-      qst::Command* command = nullptr;
-      for (auto& candidate : commands) {
-        if (candidate->Metadata().Name == c.command) command = candidate.get();
-      }
-      ASSERT_NE(command, nullptr) << c.command;
-      const auto metadata = command->Metadata();
-      auto invocation = kit::cli::Parse(c.command, metadata.Flags, Args(count, "arg"), env);
+      auto invocation =
+          kit::cli::Parse(c.command, command->metadata.Flags, Args(count, "arg"), env);
       ASSERT_TRUE(invocation);
-      auto status = command->Run(*invocation);
+      qst::CommandContext context(*ui, plugin);
+      auto status = command->run(context, *invocation);
       ASSERT_FALSE(status) << c.command << " with " << count;
       EXPECT_EQ(status.error().message, message) << c.command << " with " << count;
       EXPECT_EQ(status.error().kind, kit::Error::Kind::Usage) << c.command;
+      EXPECT_EQ(transportsMade, 0) << c.command << " with " << count;
+      EXPECT_EQ(env.output.str(), "") << c.command << " with " << count;
     }
   }
 }

@@ -22,26 +22,20 @@ std::string readFile(const std::string& path) {
   return text.str();
 }
 
-const qst::Command* findCommand(const std::vector<std::unique_ptr<qst::Command>>& commands,
-                                std::string_view name) {
-  for (const auto& command : commands) {
-    if (command->Metadata().Name == name) return command.get();
-  }
-  return nullptr;
-}
-
 std::string helpOf(std::string_view name) {
   kit::FakeEnvironment env;
-  qst::QSTPlugin plugin(env, qst::CommandTable(), {.certRoot = kCertRoot});
-  const auto commands = plugin.getCommands();
-  const auto* command = findCommand(commands, name);
-  if (command == nullptr) return "no such command";
-  return kit::cli::CommandHelp(qst::ToParserCommand(command->Metadata()));
+  qst::QSTPlugin plugin(env, qst::CommandTable({.certRoot = kCertRoot}));
+  for (const auto& command : plugin.Commands()) {
+    if (command.metadata.Name == name) {
+      return kit::cli::CommandHelp(qst::ToParserCommand(command.metadata));
+    }
+  }
+  return "no such command";
 }
 
 TEST(PluginMetadata, ExactDocument) {
   kit::FakeEnvironment env;
-  qst::QSTPlugin plugin(env, qst::CommandTable(), {.certRoot = kCertRoot});
+  qst::QSTPlugin plugin(env, qst::CommandTable({.certRoot = kCertRoot}));
   const auto expected = readFile(QST_SOURCE_DIR "/tests/unit/plugin_core/metadata.json");
   ASSERT_FALSE(expected.empty());
   EXPECT_EQ(kit::MetadataDocument(plugin), expected);
@@ -53,26 +47,42 @@ TEST(PluginMetadata, ExactDocument) {
             expected);
 }
 
-TEST(PluginMetadata, CommandsAreFreshObjects) {
+TEST(PluginMetadata, CommandsInTableOrder) {
   kit::FakeEnvironment env;
-  qst::QSTPlugin plugin(env, qst::CommandTable(), {.certRoot = kCertRoot});
-  const auto first = plugin.getCommands();
-  const auto second = plugin.getCommands();
-  ASSERT_EQ(first.size(), 20u);
-  ASSERT_EQ(second.size(), 20u);
-  EXPECT_NE(first.front().get(), second.front().get());
-  EXPECT_EQ(first.front()->Metadata().Name, "backup-show");
-  EXPECT_EQ(first.back()->Metadata().Name, "task-show");
+  qst::QSTPlugin plugin(env, qst::CommandTable({.certRoot = kCertRoot}));
+  const auto& commands = plugin.Commands();
+  ASSERT_EQ(commands.size(), 20u);
+  EXPECT_EQ(commands.front().metadata.Name, "backup-show");
+  EXPECT_EQ(commands.back().metadata.Name, "task-show");
+}
+
+// Every row can be registered and run: names, short names and the parser's
+// own "help"/"h" never collide, and each row has its texts and a run function.
+TEST(CommandTable, RowsAreCompleteAndTheirNamesUnique) {
+  std::set<std::string> seen{"help", "h"};
+  for (const qst::Command& command : qst::CommandTable({.certRoot = kCertRoot})) {
+    const qst::Metadata& row = command.metadata;
+    SCOPED_TRACE(row.Name);
+    EXPECT_TRUE(static_cast<bool>(command.run));
+    EXPECT_EQ(row.Namespace, "qst");
+    EXPECT_FALSE(row.Description.empty());
+    EXPECT_TRUE(row.Usage.starts_with("norvalecloud qst ")) << row.Usage;
+    EXPECT_FALSE(row.Hidden);
+    EXPECT_TRUE(seen.insert(row.Name).second);
+    if (!row.ShortName.empty()) {
+      EXPECT_TRUE(seen.insert(row.ShortName).second) << row.ShortName;
+    }
+  }
 }
 
 TEST(PluginMetadata, FlagNamesAreUniqueWithinEachCommand) {
   kit::FakeEnvironment env;
-  qst::QSTPlugin plugin(env, qst::CommandTable(), {.certRoot = kCertRoot});
-  for (const auto& command : plugin.getCommands()) {
+  qst::QSTPlugin plugin(env, qst::CommandTable({.certRoot = kCertRoot}));
+  for (const auto& command : plugin.Commands()) {
     std::set<std::string> seen{"help", "h"};
-    for (const auto& flag : command->Metadata().Flags) {
+    for (const auto& flag : command.metadata.Flags) {
       for (const auto& name : flag.Names()) {
-        EXPECT_TRUE(seen.insert(name).second) << command->Metadata().Name << ": " << name;
+        EXPECT_TRUE(seen.insert(name).second) << command.metadata.Name << ": " << name;
       }
     }
   }

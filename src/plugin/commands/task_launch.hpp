@@ -1,0 +1,30 @@
+// What every command that starts a task on a deployment shares: the lookup of
+// the deployment, the request, the report of the launch and the wait.
+#pragma once
+
+#include <functional>
+#include <string_view>
+
+#include "kit/cli/invocation.hpp"
+#include "kit/core/result.hpp"
+#include "plugin/commands/service_clients.hpp"
+#include "plugin/core/command_context.hpp"
+#include "plugin/models/records.hpp"
+
+namespace qst::commands {
+
+// The request that starts the task, given the deployment. Its error is the
+// command's.
+using TaskRequest = std::function<kit::Result<models::TaskWrapper>(const DeploymentTarget& target)>;
+
+// Looks up the deployment that the first positional argument names, sends
+// `request` and reports the task it started:
+// - with --json: the TaskWrapper as JSON, nothing else, no wait;
+// - otherwise `launchMessage`, an empty line and the task table, then
+//   - with --nowait: an empty line, "To monitor the progress of this task run:"
+//     and "norvalecloud qst task-show <task ID>";
+//   - else WaitTask with a one-second interval and "OK" after it.
+kit::Status StartDeploymentTask(CommandContext& context, const kit::cli::Invocation& invocation,
+                                std::string_view launchMessage, const TaskRequest& request);
+
+}  // namespace qst::commands
