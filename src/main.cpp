@@ -12,6 +12,7 @@
 #include "kit/trace/trace_transport.hpp"
 #include "metadata_document.inc"
 #include "plugin/commands/command_table.hpp"
+#include "plugin/core/cert_root.hpp"
 #include "plugin/core/plugin.hpp"
 
 namespace {
@@ -59,6 +60,6 @@ int main(int argc, char** argv) {
   kit::RealEnvironment env;
   // libcurl transports (loaded on first use) with request tracing.
   env.transports = kit::trace::DefaultTransports(env);
-  qst::QSTPlugin plugin(env, qst::CommandTable({.certRoot = kit::DefaultCertRoot(env)}));
+  qst::QSTPlugin plugin(env, qst::CommandTable({.certRoot = qst::DefaultCertRoot(env)}));
   return kit::Start(plugin, env, argc, argv);
 }

@@ -188,7 +188,7 @@ Result<std::string> RefreshUAAToken(PluginContext& context) {
 
   const rest::Client client = RefreshClient(context);
   const UAAConfig config{cf.AuthenticationEndpoint()};
-  return cf.Config().RefreshUAATokens(
+  return cf.RefreshUAATokens(
       [&](const std::string& refreshToken) -> Result<configuration::TokenPair> {
         KIT_TRY_ASSIGN(auto token, RefreshUAA(client, config, refreshToken));
         return configuration::TokenPair{token.Text(), token.RefreshToken};

@@ -3,20 +3,14 @@
 #include <optional>
 #include <vector>
 
+#include "kit/core/split.hpp"
 #include "kit/encoding/base64.hpp"
 
 namespace kit::configuration {
 namespace {
 
 std::optional<json::Value> claims(std::string_view token) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t dot = token.find('.', start);
-    parts.push_back(token.substr(start, dot == std::string_view::npos ? dot : dot - start));
-    if (dot == std::string_view::npos) break;
-    start = dot + 1;
-  }
+  const auto parts = Split(token, '.');
   if (parts.size() < 3) return std::nullopt;
   std::string payload(parts[1]);
   if (payload.size() % 4 == 2) payload += "==";

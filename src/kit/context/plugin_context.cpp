@@ -7,6 +7,7 @@
 
 #include "kit/configuration/env.hpp"
 #include "kit/configuration/paths.hpp"
+#include "kit/core/split.hpp"
 
 namespace kit {
 namespace {
@@ -22,22 +23,11 @@ long long versionNumber(std::string_view part) {
   return number;
 }
 
-std::vector<std::string_view> splitDots(std::string_view text) {
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t dot = text.find('.', start);
-    parts.push_back(text.substr(start, dot == std::string_view::npos ? dot : dot - start));
-    if (dot == std::string_view::npos) return parts;
-    start = dot + 1;
-  }
-}
-
 }  // namespace
 
 int compareVersion(std::string_view a, std::string_view b) {
-  auto left = splitDots(a);
-  auto right = splitDots(b);
+  auto left = Split(a, '.');
+  auto right = Split(b, '.');
   for (std::size_t i = 0; i < std::max(left.size(), right.size()); ++i) {
     long long x = i < left.size() ? versionNumber(left[i]) : 0;
     long long y = i < right.size() ? versionNumber(right[i]) : 0;
@@ -46,69 +36,13 @@ int compareVersion(std::string_view a, std::string_view b) {
   return 0;
 }
 
-// --- CFContext ---
-
-std::string CFContext::APIEndpoint() const {
-  return config_.APIEndpoint();
-}
-std::string CFContext::APIVersion() const {
-  return config_.APIVersion();
-}
-configuration::OrganizationFields CFContext::CurrentOrganization() const {
-  return config_.CurrentOrganization();
-}
-configuration::SpaceFields CFContext::CurrentSpace() const {
-  return config_.CurrentSpace();
-}
-std::string CFContext::DopplerEndpoint() const {
-  return config_.DopplerEndpoint();
-}
-bool CFContext::HasAPIEndpoint() const {
-  return config_.HasAPIEndpoint();
-}
-bool CFContext::HasTargetedOrganization() const {
-  return config_.HasTargetedOrganization();
-}
-bool CFContext::HasTargetedSpace() const {
-  return config_.HasTargetedSpace();
-}
-bool CFContext::IsLoggedIn() const {
-  return config_.IsLoggedIn();
-}
-std::string CFContext::UAAEndpoint() const {
-  return config_.UAAEndpoint();
-}
-std::string CFContext::UAARefreshToken() const {
-  return config_.UAARefreshToken();
-}
-std::string CFContext::UAAToken() const {
-  return config_.UAAToken();
-}
-std::string CFContext::UserEmail() const {
-  return config_.UserEmail();
-}
-std::string CFContext::UserGUID() const {
-  return config_.UserGUID();
-}
-std::string CFContext::Username() const {
-  return config_.Username();
-}
-std::string CFContext::AuthenticationEndpoint() const {
-  return config_.AuthenticationEndpoint();
-}
-
-// --- PluginContext ---
-
 PluginContext::PluginContext(Environment& env, std::shared_ptr<configuration::ReadWriter> config,
                              std::string pluginPath)
     : env_(env),
       config_(std::move(config)),
       cf_(config_->CFConfig()),
       pluginConfig_(configuration::JoinPath({pluginPath, "config.json"}), env,
-                    [&env](const Error& error) {
-                      env.err() << error.message << "\n";
-                      env.exit(2);
-                    }),
+                    RaiseConfigurationFault),
       pluginPath_(std::move(pluginPath)) {}
 
 std::string PluginContext::APIEndpoint() const {
@@ -201,21 +135,24 @@ std::shared_ptr<PluginContext> createPluginContext(
   return std::make_shared<PluginContext>(env, std::move(config), std::move(pluginPath));
 }
 
-std::shared_ptr<PluginContext> InitPluginContext(Environment& env, std::string_view pluginName) {
-  auto configurationError = [&env](const Error& error) {
-    env.err() << "configuration error: " << error.message << "\n";
-    env.exit(2);
-  };
-  // Without a home the files would land in whatever directory the run starts in.
-  if (configuration::UserHomeDir(env).empty()) {
-    configurationError(Error(std::string(kNoHomeDirectory)));
-  }
-  auto config = configuration::NewCoreConfig(env, configurationError);
-  return createPluginContext(env, configuration::PluginDir(env, pluginName), std::move(config));
+void RaiseConfigurationFault(const Error& error) {
+  Error fault = error;
+  fault.kind = Error::Kind::Config;
+  fault.shown = Error::Shown::Configuration;
+  throw ConfigurationFault{std::move(fault)};
 }
 
-std::string DefaultCertRoot(const Environment& env) {
-  return configuration::JoinPath({configuration::PluginDir(env, "qst"), "qstcerts"});
+Status RequireHome(const Environment& env) {
+  // Without a home the files would land in whatever directory the run starts in.
+  if (!configuration::UserHomeDir(env).empty()) return {};
+  return Fail(Error(std::string(kNoHomeDirectory), Error::Kind::Config),
+              Error::Shown::Configuration);
+}
+
+std::shared_ptr<PluginContext> InitPluginContext(Environment& env, std::string_view pluginName) {
+  if (auto home = RequireHome(env); !home) RaiseConfigurationFault(home.error());
+  auto config = configuration::NewCoreConfig(env, RaiseConfigurationFault);
+  return createPluginContext(env, configuration::PluginDir(env, pluginName), std::move(config));
 }
 
 }  // namespace kit

@@ -13,7 +13,7 @@
 // CF().HasAPIEndpoint(), Env() for IAM_ENDPOINT and the HTTP transports) and
 // refresh under the file's lock, from the refresh token stored at that moment,
 // storing both tokens of one response in one write-back:
-// Config().RefreshIAMTokens(refresh) or CF().Config().RefreshUAATokens(refresh).
+// Config().RefreshIAMTokens(refresh) or CF().RefreshUAATokens(refresh).
 #pragma once
 
 #include <cstdint>
@@ -27,39 +27,15 @@
 
 namespace kit {
 
-// The Cloud Foundry side of the context.
-class CFContext {
- public:
-  explicit CFContext(configuration::CFConfig& config) : config_(config) {}
-
-  std::string APIEndpoint() const;  // "Target"
-  std::string APIVersion() const;
-  configuration::OrganizationFields CurrentOrganization() const;
-  configuration::SpaceFields CurrentSpace() const;
-  std::string DopplerEndpoint() const;
-  bool HasAPIEndpoint() const;  // "APIVersion" and "Target" both set
-  bool HasTargetedOrganization() const;
-  bool HasTargetedSpace() const;
-  bool IsLoggedIn() const;
-  std::string UAAEndpoint() const;
-  std::string UAARefreshToken() const;  // "RefreshToken"
-  std::string UAAToken() const;         // "AccessToken"
-  std::string UserEmail() const;
-  std::string UserGUID() const;
-  std::string Username() const;
-  std::string AuthenticationEndpoint() const;  // "AuthorizationEndpoint"
-
-  // The Cloud Foundry store, for writing refreshed tokens back.
-  configuration::CFConfig& Config() { return config_; }
-
- private:
-  configuration::CFConfig& config_;
-};
+// The Cloud Foundry side of the context is the Cloud Foundry store itself:
+// its answers ("Target" as APIEndpoint, "AccessToken" as UAAToken, ...) and,
+// for writing refreshed tokens back, its setters.
+using CFContext = configuration::CFConfig;
 
 class PluginContext {
  public:
   // Reads no file. The plug-in configuration is `pluginPath`/config.json; a
-  // failure to load it stops the process with the failure's text (status 2).
+  // failure to load or save it raises a ConfigurationFault.
   PluginContext(Environment& env, std::shared_ptr<configuration::ReadWriter> config,
                 std::string pluginPath);
   PluginContext(const PluginContext&) = delete;
@@ -104,7 +80,7 @@ class PluginContext {
  private:
   Environment& env_;
   std::shared_ptr<configuration::ReadWriter> config_;
-  CFContext cf_;
+  CFContext& cf_;
   kit::PluginConfig pluginConfig_;
   std::string pluginPath_;
 };
@@ -120,13 +96,24 @@ std::shared_ptr<PluginContext> createPluginContext(
 inline constexpr std::string_view kNoHomeDirectory =
     "no home directory is known: set HOME or NORVALECLOUD_HOME";
 
-// The context of a command run for the plug-in `pluginName`: the host stores
-// over the files of ConfigDir, whose failures to load or save end the process
-// with "configuration error: " and the cause on standard error and status 2.
-// So does a run with no home directory (kNoHomeDirectory). Reads no file.
-std::shared_ptr<PluginContext> InitPluginContext(Environment& env, std::string_view pluginName);
+// A configuration file of the run could not be loaded or saved, or its lock
+// was held too long. The stores answer plain values and learn of such a
+// failure deep inside a call, so it unwinds to the start-up code, which turns
+// it back into its error (shown as Configuration: status 2).
+struct ConfigurationFault {
+  Error error;
+};
 
-// ConfigDir/plugins/qst/qstcerts. Reads no file.
-std::string DefaultCertRoot(const Environment& env);
+// The error handler of the run's stores: raises a ConfigurationFault.
+[[noreturn]] void RaiseConfigurationFault(const Error& error);
+
+// The configuration error of a run with no home directory known.
+Status RequireHome(const Environment& env);
+
+// The context of a command run for the plug-in `pluginName`: the host stores
+// over the files of ConfigDir, whose failures to load or save raise a
+// ConfigurationFault. So does a run with no home directory (kNoHomeDirectory).
+// Reads no file.
+std::shared_ptr<PluginContext> InitPluginContext(Environment& env, std::string_view pluginName);
 
 }  // namespace kit

@@ -171,10 +171,4 @@ void RealEnvironment::clearInterruptNotice() {
   interruptHandled_ = false;
 }
 
-void RealEnvironment::exit(int status) {
-  std::cout.flush();
-  std::cerr.flush();
-  std::_Exit(status);
-}
-
 }  // namespace kit

@@ -1,7 +1,9 @@
 // Every external effect of the process goes through one Environment: standard
 // streams, environment variables, terminal detection, the clock, sleeping,
-// starting programs, writing files, HTTP transports and exiting. main() builds the real one;
-// tests build a FakeEnvironment so nothing sleeps, prints or exits for real.
+// starting programs, writing files and HTTP transports. main() builds the real
+// one; tests build a FakeEnvironment so nothing sleeps or prints for real.
+// Nothing here ends the process except the interrupt notice's signal handler:
+// failures travel back to the start-up code as error values.
 #pragma once
 
 #include <chrono>
@@ -82,9 +84,6 @@ class Environment {
     return WriteFile(path, bytes, options);
   }
 
-  // Ends the process at once with the status, flushing the standard streams.
-  [[noreturn]] virtual void exit(int status) = 0;
-
   // While a notice is set, an interrupt (Ctrl-C) writes it as one line to
   // standard error and ends the process at once with `status`, nothing else
   // running; clearing it restores the previous handling. Whatever was written
@@ -109,7 +108,6 @@ class RealEnvironment : public Environment {
   std::chrono::system_clock::time_point now() const override;
   void sleep(std::chrono::milliseconds duration) override;
   Result<ProcessExit> runProcess(const ProcessSpec& launch) override;
-  [[noreturn]] void exit(int status) override;
   void setInterruptNotice(std::string notice, int status) override;
   void clearInterruptNotice() override;
 

@@ -1,6 +1,6 @@
 // Test double of Environment: string streams, a variable map, a virtual clock
 // that sleeping advances, recorded process starts, file writes recorded and
-// then made for real, and an exit that throws.
+// then made for real, and a simulated interrupt.
 #pragma once
 
 #include <functional>
@@ -13,6 +13,9 @@
 
 namespace kit {
 
+// Thrown by FakeEnvironment::interrupt(), which stands for a signal whose
+// handler ends the process at once (the only way a run ends without
+// returning to the start-up code).
 struct ExitCalled {
   int status;
 };
@@ -70,7 +73,6 @@ class FakeEnvironment : public Environment {
     fileWrites.push_back({path, options});
     return Environment::writeFile(path, bytes, options);
   }
-  [[noreturn]] void exit(int status) override { throw ExitCalled{status}; }
   void setInterruptNotice(std::string notice, int status) override {
     interruptNotice.emplace(std::move(notice), status);
   }

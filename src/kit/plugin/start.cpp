@@ -16,6 +16,45 @@ int Start(Plugin& plugin, Environment& env, int argc, const char* const* argv) {
   return StartWithArgs(plugin, env, args);
 }
 
+int ExitStatus(const Status& outcome) {
+  if (outcome) return 0;
+  switch (outcome.error().shown) {
+    case Error::Shown::Configuration:
+    case Error::Shown::Interrupted:
+      return 2;
+    case Error::Shown::UnknownCommand:
+      return 3;
+    case Error::Shown::Failed:
+    case Error::Shown::Usage:
+    case Error::Shown::Printed:
+    case Error::Shown::PrintedThenFailed:
+    case Error::Shown::Rejected:
+      return 1;
+  }
+  return 1;
+}
+
+namespace {
+
+Status serveCommandRun(Plugin& plugin, Environment& env, const std::vector<std::string>& args) {
+  try {
+    if (auto home = RequireHome(env); !home) {
+      plugin.ReportFailure(home.error());
+      return home;
+    }
+    auto context = InitPluginContext(env, plugin.GetMetadata().Name);
+    // The first use of the host configuration: it is loaded (or created) here,
+    // and a configuration error ends the run before anything else runs.
+    i18n::SetLocale(context->Locale());
+    return plugin.Run(*context, args);
+  } catch (const ConfigurationFault& fault) {
+    plugin.ReportFailure(fault.error);
+    return Fail(fault.error);
+  }
+}
+
+}  // namespace
+
 int StartWithArgs(Plugin& plugin, Environment& env, const std::vector<std::string>& args) {
   if (IsMetadataRequest(args)) {
     // Encoded whole before anything is written; a failed write is ignored.
@@ -24,11 +63,7 @@ int StartWithArgs(Plugin& plugin, Environment& env, const std::vector<std::strin
     env.out().flush();
     return 0;
   }
-  auto context = InitPluginContext(env, plugin.GetMetadata().Name);
-  // The first use of the host configuration: it is loaded (or created) here,
-  // and a configuration error ends the process before anything else runs.
-  i18n::SetLocale(context->Locale());
-  return plugin.Run(*context, args);
+  return ExitStatus(serveCommandRun(plugin, env, args));
 }
 
 }  // namespace kit

@@ -76,10 +76,12 @@ std::string readErrorText(std::string_view name, int error) {
   return "read " + std::string(name) + ": " + reason;
 }
 
-[[noreturn]] void endInterrupted(HiddenReadSession& session, kit::Environment& env) {
+// A signal that would have ended the process ends the read instead; the run
+// then ends with the error's status, nothing more shown.
+tl::unexpected<kit::Error> interrupted(HiddenReadSession& session) {
   session.Stop();
-  env.exit(2);
-  std::_Exit(2);  // in case an environment's exit returns
+  return kit::Fail(kit::Error("interrupted", kit::Error::Kind::Interrupted),
+                   kit::Error::Shown::Interrupted);
 }
 
 }  // namespace
@@ -126,23 +128,24 @@ kit::Result<std::string> ReadHiddenLine(kit::Environment& env,
 
   HiddenReadSession session(fd, saved);
   if (auto started = session.Start(); !started) return kit::Fail(started.error());
-  // Ends the process, or shows the question again after a stop.
-  auto handleSignals = [&] {
+  // Whether a signal ends the read; after a stop the question is shown again.
+  auto signalEnds = [&] {
     switch (session.Handle()) {
       case SignalOutcome::End:
-        endInterrupted(session, env);
+        return true;
       case SignalOutcome::Resumed:
         if (onResume) onResume();
-        break;
+        return false;
       case SignalOutcome::None:
-        break;
+        return false;
     }
+    return false;
   };
 
   auto readLine = [&]() -> kit::Result<std::string> {
     std::string line;
     for (;;) {
-      handleSignals();
+      if (signalEnds()) return interrupted(session);
       std::array<pollfd, 2> watched = {pollfd{fd, POLLIN, 0},
                                        pollfd{session.SignalFd(), POLLIN, 0}};
       if (::poll(watched.data(), watched.size(), -1) < 0) {
@@ -166,7 +169,7 @@ kit::Result<std::string> ReadHiddenLine(kit::Environment& env,
   };
   auto result = readLine();
   // A signal that came while the read was ending still counts.
-  if (session.Handle() == SignalOutcome::End) endInterrupted(session, env);
+  if (session.Handle() == SignalOutcome::End) return interrupted(session);
   session.Stop();
   return result;
 }

@@ -34,9 +34,10 @@ std::string TrimSpace(std::string_view text);
 // typed, untrimmed. The terminal mode is restored afterwards. A signal during
 // the read that would end the process (interrupt, quit, termination, hang-up,
 // user signals, alarms, a closed pipe...) restores the terminal mode and ends
-// it through env.exit(2); a fault restores the mode and ends it as the fault
-// would. Ctrl-Z restores the mode and stops the process; when it continues,
-// echo goes off again and `onResume` runs (to show the question once more).
+// the read with an error shown as Interrupted (the run ends with status 2); a
+// fault restores the mode and ends the process as the fault would. Ctrl-Z restores the mode and
+// stops the process; when it continues, echo goes off again and `onResume` runs (to show the
+// question once more).
 kit::Result<std::string> ReadHiddenLine(kit::Environment& env,
                                         const std::function<void()>& onResume = {});
 

@@ -200,6 +200,8 @@ kit::Result<std::string> Prompt::readAnswer(const std::string& question) {
       writer_.flush();
     };
     answer = onTerminal ? ReadHiddenLine(*terminal_, askAgain) : ReadPlainLine(reader_);
+    // An interrupt ends the run at once, nothing more written.
+    if (!answer && answer.error().shown == kit::Error::Shown::Interrupted) return answer;
     // The typed line break was not echoed.
     writer_ << '\n';
   } else {

@@ -28,11 +28,7 @@ kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation)
   KIT_TRY(RequireExactly(invocation, 1, usage::kNeedDatabaseType));
   KIT_TRY_ASSIGN(const auto client, ClientForRegion(context.plugin));
   auto groups = client.DeployablesGroups(invocation.Arg(0));
-  if (!groups) {
-    auto reported = ReportPrinted(context.ui, groups.error());
-    context.ui.Failed("");
-    return reported;
-  }
+  if (!groups) return FailPrintedThenFailed(groups.error());
   ShowRecord(context.ui, invocation, *groups, printJSON, printTable);
   return {};
 }

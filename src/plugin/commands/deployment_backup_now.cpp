@@ -17,7 +17,7 @@ kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation)
       context, invocation, "The backup is being created with this task:",
       [&](const DeploymentTarget& target) -> kit::Result<models::TaskWrapper> {
         auto started = target.client.BackupNow(target.resource.CRN);
-        if (!started) return ReportPrinted(context.ui, started.error());
+        if (!started) return FailPrinted(started.error());
         return started;
       });
 }

@@ -44,16 +44,13 @@ kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation)
     user = wrapper.Deployment.AdminUsername;
   }
   auto connection = target.client.Connections(target.resource.CRN, user);
-  if (!connection) return ReportPrinted(context.ui, connection.error());
+  if (!connection) return FailPrinted(connection.error());
   if (invocation.Bool("json")) {
     PrintAsJSON(context.ui, models::Encode(*connection));
     return {};
   }
   const auto& cli = connection->Connection.CLIConnection;
-  if (!cli || !cli->Certificate) {
-    context.ui.Failed("No certificate");
-    return AlreadyReported();
-  }
+  if (!cli || !cli->Certificate) return kit::Fail("No certificate");
   return showOrSave(context, invocation, *cli->Certificate);
 }
 

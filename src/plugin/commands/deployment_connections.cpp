@@ -48,11 +48,11 @@ kit::Status checkFlags(const kit::cli::Invocation& invocation) {
 kit::Status startClient(CommandContext& context, const kit::cli::Invocation& invocation,
                         const models::ConnectionWrapper& wrapper) {
   const auto& cli = wrapper.Connection.CLIConnection;
-  if (!cli) return ReportPrinted(context.ui, kit::Error{std::string(kNoCommandLine)});
+  if (!cli) return FailPrinted(kit::Error{std::string(kNoCommandLine)});
   if (auto started = StartCommand(context.plugin.Env(), *cli, invocation.Args(),
                                   invocation.String("certroot"));
       !started) {
-    return ReportPrinted(context.ui, started.error());
+    return FailPrinted(started.error());
   }
   return {};
 }
@@ -78,7 +78,7 @@ kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation)
                      ? target.client.ConnectionsWithPassword(crn, user, password,
                                                              invocation.String("certroot"))
                      : target.client.Connections(crn, user);
-  if (!wrapper) return ReportPrinted(context.ui, wrapper.error());
+  if (!wrapper) return FailPrinted(wrapper.error());
   if (invocation.Bool("json")) {
     PrintAsJSON(context.ui, models::Encode(*wrapper));
     return {};

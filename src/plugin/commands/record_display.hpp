@@ -48,7 +48,7 @@ kit::Status ShowDeploymentRecord(CommandContext& context, const kit::cli::Invoca
                                  const PrintTable& printTable) {
   KIT_TRY_ASSIGN(const auto target, LookupDeployment(context, invocation.Arg(0)));
   auto record = RequestRecord(target, request);
-  if (!record) return ReportPrinted(context.ui, record.error());
+  if (!record) return FailPrinted(record.error());
   ShowRecord(context.ui, invocation, *record, printJSON, printTable);
   return {};
 }

@@ -32,7 +32,11 @@ inline constexpr std::string_view kOnlyOneArgument =
     "Incorrect usage. Command only accepts one argument.";
 }  // namespace usage
 
-// Each returns the error `message` (kind Usage) when the count does not fit.
+// A command-line error with `message`; the texts that begin "Incorrect usage."
+// are shown with the command's help.
+tl::unexpected<kit::Error> UsageError(std::string_view message);
+
+// Each returns UsageError(message) when the count does not fit.
 kit::Status RequireExactly(const kit::cli::Invocation& invocation, std::size_t count,
                            std::string_view message);
 kit::Status RequireAtLeast(const kit::cli::Invocation& invocation, std::size_t count,

@@ -2,13 +2,10 @@
 // from which the host's metadata, the parser, the help and the manual page are
 // made) and the function that runs it.
 //
-// The run function returns its error instead of printing it; the plug-in then
-// prints "FAILED" and the message (plus the command's help when the message
-// begins with "Incorrect usage.") and the process ends with status 1.
-//
-// A command that has already written its own failure output (a bare service
-// message, its own "FAILED" banner) returns AlreadyReported(): the plug-in
-// prints nothing more and the process still ends with status 1.
+// The run function returns its error instead of printing it, saying how it is
+// shown (kit::Error::Shown: "FAILED" and the message by default, the
+// "printed" style of a failed service call, ...); the plug-in prints it and
+// the run ends with the status its kind gives.
 #pragma once
 
 #include <functional>
@@ -49,14 +46,5 @@ struct CommandDefaults {
   // Default of --certroot: the configuration directory's plugins/qst/qstcerts.
   std::string certRoot{};
 };
-
-// The error of a command that has already reported its failure itself.
-inline constexpr int kAlreadyReportedStatus = -1;
-inline tl::unexpected<kit::Error> AlreadyReported() {
-  return kit::Fail("", kit::Error::Kind::Generic, kAlreadyReportedStatus);
-}
-inline bool IsAlreadyReported(const kit::Error& error) {
-  return error.status == kAlreadyReportedStatus && error.message.empty();
-}
 
 }  // namespace qst

@@ -1,4 +1,5 @@
 #include <algorithm>
+#include <optional>
 #include <string_view>
 
 #include "kit/context/plugin_context.hpp"
@@ -11,9 +12,6 @@
 namespace qst {
 
 namespace {
-
-// The prefix of the commands' usage errors, after which the help is shown.
-constexpr std::string_view kIncorrectUsage = "Incorrect usage.";
 
 // The flag that makes a run print only its JSON document on standard output.
 constexpr std::string_view kJsonFlag = "json";
@@ -34,14 +32,13 @@ kit::Status checkWaitBound(const Metadata& metadata, const kit::cli::Invocation&
   return {};
 }
 
-void reportFailure(kit::terminal::UI& ui, const Metadata& metadata, const kit::Error& error) {
-  ui.Failed(FailureText(error));
-  if (error.message.starts_with(kIncorrectUsage)) {
-    auto& out = ui.Writer();
-    out << kit::cli::CommandHelp(ToParserCommand(metadata));
-    out.flush();
-  }
-  ShowNote(ui, error);
+// How the command-line parser ended a run that ran no command: success (help),
+// a rejected command line or an unknown command, both already reported.
+kit::Status parserOutcome(int status) {
+  if (status == kit::cli::kExitOk) return {};
+  return kit::Fail(kit::Error(), status == kit::cli::kExitUnknownCommand
+                                     ? kit::Error::Shown::UnknownCommand
+                                     : kit::Error::Shown::Rejected);
 }
 
 }  // namespace
@@ -65,28 +62,37 @@ kit::Status RunCommand(const Command& command, kit::terminal::UI& ui, kit::Plugi
     CommandContext run(ui, context);
     status = command.run(run, invocation);
   }
-  if (status || IsAlreadyReported(status.error())) return status;
-  reportFailure(ui, metadata, status.error());
+  if (status) return status;
+  const bool usage = status.error().shown == kit::Error::Shown::Usage;
+  ShowFailure(ui, status.error(),
+              usage ? kit::cli::CommandHelp(ToParserCommand(metadata)) : std::string());
   return status;
 }
 
-int QSTPlugin::Dispatch(kit::PluginContext& context, kit::terminal::UI& ui,
-                        const std::vector<std::string>& args) {
+kit::Status QSTPlugin::Dispatch(kit::PluginContext& context, kit::terminal::UI& ui,
+                                const std::vector<std::string>& args) {
   const kit::PluginMetadata plugin = GetMetadata();
   kit::cli::App app("Norvale Quillstone Plugin");
   app.usage = plugin.Namespaces.front().Description;
   app.version = plugin.Version.String();
   app.documentFlag = std::string(kJsonFlag);
+  // The failure of the command that ran, already shown, for the exit status.
+  std::optional<kit::Error> failure;
   for (const Command& command : commands_) {
     auto parserCommand = ToParserCommand(command.metadata);
-    parserCommand.action = [&command, &ui, &context](const kit::cli::Invocation& invocation) {
-      return RunCommand(command, ui, context, invocation);
+    parserCommand.action = [&command, &ui, &context,
+                            &failure](const kit::cli::Invocation& invocation) {
+      auto status = RunCommand(command, ui, context, invocation);
+      if (!status) failure = status.error();
+      return status;
     };
     app.commands.push_back(std::move(parserCommand));
   }
   std::vector<std::string> parserArgs{"qst"};
   parserArgs.insert(parserArgs.end(), args.begin(), args.end());
-  return app.Run(env_, parserArgs);
+  const int parsed = app.Run(env_, parserArgs);
+  if (failure) return kit::Fail(std::move(*failure));
+  return parserOutcome(parsed);
 }
 
 }  // namespace qst

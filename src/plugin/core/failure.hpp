@@ -1,6 +1,7 @@
-// How a failed command run is shown, in every failure style: the error's
-// message (with what to do after a refused token) and, on standard error, the
-// error's note.
+// How a failed run is shown. Commands never print their own failures: they
+// return the error with how it is to be shown (kit::Error::Shown) and
+// ShowFailure prints it, in every style, with or without JSON output (the UI
+// sends all but the JSON document to standard error).
 #pragma once
 
 #include <string>
@@ -21,13 +22,19 @@ inline constexpr std::string_view kLogInAgain = "Log in again with 'norvalecloud
 // answered 401 (the stored token was refused).
 std::string FailureText(const kit::Error& error);
 
-// The error's note, when it has one, as a line on standard error.
-void ShowNote(kit::terminal::UI& ui, const kit::Error& error);
+// Prints the failure as error.shown says, then its note (when it has one) on
+// standard error. `help` is the command's help, printed after a usage error.
+void ShowFailure(kit::terminal::UI& ui, const kit::Error& error, std::string_view help = {});
 
-// The "printed" failure style: the error's message alone as one line of the
-// UI (no "FAILED"; standard output unless the run prints JSON), its note on
-// standard error, then AlreadyReported() so the run still ends as failed
-// without further output.
-tl::unexpected<kit::Error> ReportPrinted(kit::terminal::UI& ui, const kit::Error& error);
+// The "printed" failure style of a command's main service call: the message
+// alone as one line.
+inline tl::unexpected<kit::Error> FailPrinted(kit::Error error) {
+  return kit::Fail(std::move(error), kit::Error::Shown::Printed);
+}
+
+// As FailPrinted, then "FAILED" with an empty message.
+inline tl::unexpected<kit::Error> FailPrintedThenFailed(kit::Error error) {
+  return kit::Fail(std::move(error), kit::Error::Shown::PrintedThenFailed);
+}
 
 }  // namespace qst

@@ -31,13 +31,16 @@ class QSTPlugin : public kit::Plugin {
 
   // Sets up the run's services from the context (plug-in catalogue, trace
   // logger, colour, terminal), then Dispatch.
-  int Run(kit::PluginContext& context, const std::vector<std::string>& args) override;
+  kit::Status Run(kit::PluginContext& context, const std::vector<std::string>& args) override;
+
+  // Shows the failure on the run's terminal (made now when the run has none yet).
+  void ReportFailure(const kit::Error& error) override;
 
   // Registers the commands with the parser and runs it over "qst" followed by
-  // `args`. Returns 0 on success or help, 1 when the command or
-  // its command line failed, 3 for an unknown command.
-  int Dispatch(kit::PluginContext& context, kit::terminal::UI& ui,
-               const std::vector<std::string>& args);
+  // `args`. Returns success (help included) or the failure of the command or
+  // its command line, already shown.
+  kit::Status Dispatch(kit::PluginContext& context, kit::terminal::UI& ui,
+                       const std::vector<std::string>& args);
 
   // The rows of the command table, in table order.
   const std::vector<Command>& Commands() const { return commands_; }
@@ -53,9 +56,8 @@ class QSTPlugin : public kit::Plugin {
 std::vector<kit::Flag> ConvertToPluginFlags(const std::vector<kit::cli::Flag>& flags);
 
 // What the action of a command does once the parser has selected it: runs it
-// with a fresh CommandContext and, on error, prints "FAILED" with the message
-// (followed by the command's help for "Incorrect usage." messages). The error
-// is returned so the run can end with status 1.
+// with a fresh CommandContext and, on error, ShowFailure (with the command's
+// help for a usage error). The error is returned for the run's exit status.
 kit::Status RunCommand(const Command& command, kit::terminal::UI& ui, kit::PluginContext& context,
                        const kit::cli::Invocation& invocation);
 

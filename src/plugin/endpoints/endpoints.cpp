@@ -3,7 +3,7 @@
 #include <array>
 #include <utility>
 
-#include "build_settings.hpp"
+#include "service_settings.hpp"
 
 namespace qst::endpoints {
 namespace {
@@ -17,14 +17,14 @@ struct EnvironmentEntry {
 
 // Environment key to data-service host; each host holds one "%s" region slot.
 constexpr std::array<EnvironmentEntry, 8> kEnvironments = {{
-    {"production", kit::settings::kQDSHostProduction},
-    {"staging", kit::settings::kQDSHostStaging},
-    {"preproduction", kit::settings::kQDSHostPreproduction},
-    {"dev-kx-01", kit::settings::kQDSHostDevKx01},
-    {"dev-kx-02", kit::settings::kQDSHostDevKx02},
-    {"dev-kx-03", kit::settings::kQDSHostDevKx03},
-    {"test-kx-01", kit::settings::kQDSHostTestKx01},
-    {"pipeline", kit::settings::kQDSHostPipeline},
+    {"production", qst::settings::kQDSHostProduction},
+    {"staging", qst::settings::kQDSHostStaging},
+    {"preproduction", qst::settings::kQDSHostPreproduction},
+    {"dev-kx-01", qst::settings::kQDSHostDevKx01},
+    {"dev-kx-02", qst::settings::kQDSHostDevKx02},
+    {"dev-kx-03", qst::settings::kQDSHostDevKx03},
+    {"test-kx-01", qst::settings::kQDSHostTestKx01},
+    {"pipeline", qst::settings::kQDSHostPipeline},
 }};
 
 // Service-name suffixes of the non-production environments, checked in order.
@@ -133,10 +133,10 @@ std::string InventoryEndpoint(const kit::Environment& env, std::string_view cons
   if (auto api = env.getenv(kInventoryAPIVariable)) return *api;
   bool staging = cloudName == "staging";
   if (consoleEndpoint.find("cloud") != std::string_view::npos) {
-    return staging ? kit::settings::kInventoryV2StagingURL
-                   : kit::settings::kInventoryV2ProductionURL;
+    return staging ? qst::settings::kInventoryV2StagingURL
+                   : qst::settings::kInventoryV2ProductionURL;
   }
-  return staging ? kit::settings::kInventoryV1StagingURL : kit::settings::kInventoryV1ProductionURL;
+  return staging ? qst::settings::kInventoryV1StagingURL : qst::settings::kInventoryV1ProductionURL;
 }
 
 }  // namespace qst::endpoints

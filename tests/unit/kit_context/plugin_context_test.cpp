@@ -104,7 +104,7 @@ TEST_F(PluginContextTest, AnswersFromBothFilesAndSeesWrittenTokensAtOnce) {
   EXPECT_EQ(context->PluginDirectory(), home / ".stratos/plugins/quillstone");
 
   context->Config().SetIAMTokens("Bearer new", "iam-refresh");
-  context->CF().Config().SetUAATokens("bearer new-cf", "new-cf-refresh");
+  context->CF().SetUAATokens("bearer new-cf", "new-cf-refresh");
   EXPECT_EQ(context->IAMToken(), "Bearer new");
   EXPECT_EQ(context->IAMRefreshToken(), "iam-refresh");
   EXPECT_EQ(context->CF().UAAToken(), "bearer new-cf");
@@ -122,30 +122,29 @@ TEST_F(PluginContextTest, ApiEndpointComesFromTheCloudFoundrySideForOldFiles) {
   }
 }
 
-TEST_F(PluginContextTest, ConfigurationErrorEndsTheProcessWithStatus2) {
+TEST_F(PluginContextTest, ConfigurationErrorStopsTheRunAsAConfigurationFault) {
   writeFile(sxPath(), "{\"Locale\": ");
   auto context = InitPluginContext(env, "quillstone");
   try {
     context->Locale();
-    FAIL() << "the configuration error did not end the process";
-  } catch (const ExitCalled& exit) {
-    EXPECT_EQ(exit.status, 2);
+    FAIL() << "the configuration error did not stop the run";
+  } catch (const ConfigurationFault& fault) {
+    EXPECT_EQ(fault.error.shown, Error::Shown::Configuration);
+    EXPECT_EQ(fault.error.message.rfind(sxPath() + ": parse error", 0), 0u) << fault.error.message;
   }
-  EXPECT_EQ(env.errors.str().rfind("configuration error: " + sxPath() + ": parse error", 0), 0u)
-      << env.errors.str();
+  EXPECT_EQ(env.errors.str(), "");
   EXPECT_EQ(env.output.str(), "");
   EXPECT_EQ(readFile(sxPath()), "{\"Locale\": ");
 }
 
-TEST_F(PluginContextTest, DefaultCertRootReadsNoFile) {
-  EXPECT_EQ(DefaultCertRoot(env), home / ".stratos/plugins/qst/qstcerts");
-  std::filesystem::create_directory(home / ".norvalecloud");
-  EXPECT_EQ(DefaultCertRoot(env), home / ".norvalecloud/plugins/qst/qstcerts");
-  env.variables["CERTROOT"] = "/ignored";  // the command line's business, not this function's
-  EXPECT_EQ(DefaultCertRoot(env), home / ".norvalecloud/plugins/qst/qstcerts");
-  EXPECT_EQ(std::distance(std::filesystem::directory_iterator(home / ".norvalecloud"),
-                          std::filesystem::directory_iterator()),
-            0);
+TEST_F(PluginContextTest, NoHomeIsAConfigurationError) {
+  env.variables.clear();
+  auto home = RequireHome(env);
+  ASSERT_FALSE(home);
+  EXPECT_EQ(home.error().message, kNoHomeDirectory);
+  EXPECT_EQ(home.error().shown, Error::Shown::Configuration);
+  env.variables["HOME"] = "/somewhere";
+  EXPECT_TRUE(RequireHome(env));
 }
 
 }  // namespace

@@ -9,7 +9,8 @@ class StubPlugin : public kit::Plugin {
  public:
   kit::PluginMetadata metadata;
   kit::PluginMetadata GetMetadata() override { return metadata; }
-  int Run(kit::PluginContext&, const std::vector<std::string>&) override { return 0; }
+  kit::Status Run(kit::PluginContext&, const std::vector<std::string>&) override { return {}; }
+  void ReportFailure(const kit::Error&) override {}
 };
 
 TEST(Metadata, EmptyListsAreNullAndMembersKeepFieldOrder) {

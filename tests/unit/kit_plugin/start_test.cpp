@@ -17,10 +17,12 @@ class RecordingPlugin : public kit::Plugin {
   kit::PluginMetadata GetMetadata() override {
     return {.Name = "quillstone", .SDKVersion = {7, 7, 7}};
   }
-  int Run(kit::PluginContext&, const std::vector<std::string>& args) override {
+  kit::Status Run(kit::PluginContext&, const std::vector<std::string>& args) override {
     runs.push_back(args);
-    return 1;
+    return kit::Fail("failed");
   }
+  void ReportFailure(const kit::Error& error) override { reported.push_back(error); }
+  std::vector<kit::Error> reported;
 };
 
 class Start : public ::testing::Test {
@@ -67,15 +69,29 @@ TEST_F(Start, EmptyArgumentListIsACommandRun) {
 TEST_F(Start, ConfigurationErrorEndsWithStatusTwoBeforeTheRun) {
   fs::create_directories(home / ".norvalecloud");
   std::ofstream(home / ".norvalecloud" / "config.json") << "{not json";
-  try {
-    kit::StartWithArgs(plugin, env, {"about", "x"});
-    FAIL() << "no exit";
-  } catch (const kit::ExitCalled& exit) {
-    EXPECT_EQ(exit.status, 2);
-  }
-  EXPECT_TRUE(env.errors.str().starts_with("configuration error: ")) << env.errors.str();
+  EXPECT_EQ(kit::StartWithArgs(plugin, env, {"about", "x"}), 2);
+  ASSERT_EQ(plugin.reported.size(), 1u);
+  EXPECT_EQ(plugin.reported[0].shown, kit::Error::Shown::Configuration);
   EXPECT_EQ(env.output.str(), "");
   EXPECT_TRUE(plugin.runs.empty());
+}
+
+TEST(ExitStatus, EachWayOfShowingAFailureEndsTheRunWithItsStatus) {
+  using Shown = kit::Error::Shown;
+  const struct {
+    Shown shown;
+    int status;
+  } cases[] = {
+      {Shown::Failed, 1},      {Shown::Usage, 1},
+      {Shown::Printed, 1},     {Shown::PrintedThenFailed, 1},
+      {Shown::Rejected, 1},    {Shown::Configuration, 2},
+      {Shown::Interrupted, 2}, {Shown::UnknownCommand, 3},
+  };
+  EXPECT_EQ(kit::ExitStatus(kit::Status{}), 0);
+  for (const auto& c : cases) {
+    EXPECT_EQ(kit::ExitStatus(kit::Fail(kit::Error("x"), c.shown)), c.status)
+        << static_cast<int>(c.shown);
+  }
 }
 
 }  // namespace

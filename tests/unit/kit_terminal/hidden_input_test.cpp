@@ -19,6 +19,7 @@
 #include <thread>
 
 #include "kit/core/fake_environment.hpp"
+#include "kit/plugin/plugin.hpp"
 #include "kit/terminal/line_reader.hpp"
 #include "kit/terminal/prompt.hpp"
 #include "terminal_test_support.hpp"
@@ -36,12 +37,8 @@ class PtyEnvironment : public FakeEnvironment {
   int fd_;
 };
 
-// In a forked child: exit really ends the process.
-class ChildPtyEnvironment : public PtyEnvironment {
- public:
-  using PtyEnvironment::PtyEnvironment;
-  [[noreturn]] void exit(int status) override { std::_Exit(status); }
-};
+// In a forked child.
+using ChildPtyEnvironment = PtyEnvironment;
 
 class Pty : public ::testing::Test {
  protected:
@@ -158,8 +155,9 @@ TEST_F(Pty, SignalThatEndsTheProcessRestoresModeAndExitsWithStatus2) {
     if (child == 0) {
       ::signal(signo, SIG_DFL);  // whatever the test runner ignores
       ChildPtyEnvironment env(slave_);
-      (void)ReadHiddenLine(env);
-      std::_Exit(0);
+      auto line = ReadHiddenLine(env);
+      // The run ends with the status its start-up code gives the error.
+      std::_Exit(line ? 0 : kit::ExitStatus(kit::Fail(line.error())));
     }
     EXPECT_TRUE(eventually([this] { return !echoOn(); })) << "signal " << signo;
     ::kill(child, signo);
@@ -168,6 +166,31 @@ TEST_F(Pty, SignalThatEndsTheProcessRestoresModeAndExitsWithStatus2) {
     EXPECT_EQ(WEXITSTATUS(status), 2) << "signal " << signo;
     EXPECT_TRUE(echoOn()) << "signal " << signo;
   }
+}
+
+// An interrupt at a hidden prompt ends the prompt with the interruption, as it
+// came and with nothing more written: no line break, no retry.
+TEST_F(Pty, InterruptedPromptReturnsTheInterruptionAndWritesNothingMore) {
+  ScopedColors off(false);
+  const pid_t child = ::fork();
+  ASSERT_GE(child, 0);
+  if (child == 0) {
+    ::signal(SIGINT, SIG_DFL);
+    ChildPtyEnvironment env(slave_);
+    PromptOptions options;
+    options.Required = true;
+    options.HideInput = true;
+    std::string password;
+    auto resolved = NewPrompt(env, "Database Password>", options).Resolve(&password);
+    const bool quiet = env.output.str() == "Database Password>> ";
+    std::_Exit(resolved ? 3 : (quiet ? kit::ExitStatus(kit::Fail(resolved.error())) : 4));
+  }
+  EXPECT_TRUE(eventually([this] { return !echoOn(); }));
+  ::kill(child, SIGINT);
+  const int status = waitForEnd(child);
+  ASSERT_TRUE(WIFEXITED(status)) << status;
+  EXPECT_EQ(WEXITSTATUS(status), 2);
+  EXPECT_TRUE(echoOn());
 }
 
 TEST_F(Pty, FaultRestoresModeAndEndsTheProcessAsItWould) {

@@ -206,7 +206,7 @@ TEST_F(About, AFailingDataServicePrintsItsMessageAlone) {
   h.On("GET", kDeploymentURL, {{500, "database unavailable"}});
   auto outcome = h.Run(NewDeploymentAbout, {"demo"});
   ASSERT_TRUE(outcome.failed());
-  EXPECT_TRUE(qst::IsAlreadyReported(outcome.status.error()));
+  EXPECT_EQ(outcome.status.error().shown, kit::Error::Shown::Printed);
   EXPECT_EQ(outcome.out,
             "Error response from server. Status code: 500; message: database unavailable\n");
 }
@@ -218,7 +218,7 @@ TEST_F(About, LookupFailuresAreReturned) {
        {{404, R"({"errors":"no route"})"}});
   auto outcome = h.Run(NewDeploymentAbout, {"nope"});
   ASSERT_TRUE(outcome.failed());
-  EXPECT_FALSE(qst::IsAlreadyReported(outcome.status.error()));
+  EXPECT_EQ(outcome.status.error().shown, kit::Error::Shown::Failed);
   EXPECT_TRUE(outcome.out.starts_with("FAILED\n")) << outcome.out;
   EXPECT_EQ(h.Calls().size(), 1u);
 }
@@ -355,7 +355,7 @@ TEST_F(Cacert, NoCertificateAndBadBase64AreFailures) {
   h.On("GET", connectionsURL("admin"), {{200, R"({"connection":{"cli":{"bin":"psql"}}})"}});
   auto none = h.Run(NewDeploymentCacert, {"demo"});
   ASSERT_TRUE(none.failed());
-  EXPECT_TRUE(qst::IsAlreadyReported(none.status.error()));
+  EXPECT_EQ(none.status.error().shown, kit::Error::Shown::Failed);
   EXPECT_EQ(none.out, "FAILED\nNo certificate\n\n");
 
   Harness noCli;
@@ -717,7 +717,7 @@ TEST_F(Configuration, ARejectionIsReturned) {
   h.On("PATCH", url(), {{422, R"({"errors":"Unknown configuration setting 'x'"})"}});
   auto outcome = h.Run(NewDeploymentConfiguration, {"demo", R"({"x":1})"});
   ASSERT_TRUE(outcome.failed());
-  EXPECT_FALSE(qst::IsAlreadyReported(outcome.status.error()));
+  EXPECT_EQ(outcome.status.error().shown, kit::Error::Shown::Failed);
   EXPECT_EQ(outcome.out,
             "FAILED\nError response from server. Status code: 422; message: "
             "{\"errors\":\"Unknown configuration setting 'x'\"}\n\n");

@@ -328,7 +328,7 @@ TEST_F(LaunchSequence, ARefusedBackupPrintsTheServiceMessageAlone) {
        {{409, R"({"errors":"A backup is already running"})"}});
   auto outcome = h.Run(qst::commands::NewDeploymentBackupNow, {"demo"});
   ASSERT_TRUE(outcome.failed());
-  EXPECT_TRUE(qst::IsAlreadyReported(outcome.status.error()));
+  EXPECT_EQ(outcome.status.error().shown, kit::Error::Shown::Printed);
   EXPECT_EQ(outcome.out,
             "Error response from server. Status code: 409; message: "
             "{\"errors\":\"A backup is already running\"}\n");

@@ -13,7 +13,9 @@
 #include "kit/terminal/ui.hpp"
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
+#include "plugin/core/arguments.hpp"
 #include "plugin/core/command_context.hpp"
+#include "plugin/core/failure.hpp"
 #include "plugin/core/plugin.hpp"
 #include "plugin/core/wait_timeout.hpp"
 
@@ -84,7 +86,7 @@ class Dispatch : public ::testing::Test {
 
   int run(const Args& args, std::vector<qst::Command> table = {alpha(), beta()}) {
     qst::QSTPlugin plugin(env, std::move(table));
-    return plugin.Dispatch(context, *ui, args);
+    return kit::ExitStatus(plugin.Dispatch(context, *ui, args));
   }
 
   Log log;
@@ -109,7 +111,7 @@ TEST_F(Dispatch, RunsOnlyTheSelectedCommand) {
 }
 
 TEST_F(Dispatch, UsageErrorIsFollowedByTheCommandHelp) {
-  log.result = kit::Fail("Incorrect usage. Command only accepts one argument.");
+  log.result = qst::UsageError("Incorrect usage. Command only accepts one argument.");
   EXPECT_EQ(run({"alpha", "a", "b"}), 1);
   EXPECT_EQ(
       env.output.str(),
@@ -128,7 +130,7 @@ TEST_F(Dispatch, OtherErrorsShowNoHelp) {
 
 TEST_F(Dispatch, AJsonRunThatFailsWritesNothingToStandardOutput) {
   log.say = "progress";
-  log.result = kit::Fail("Incorrect usage. Command only accepts one argument.");
+  log.result = qst::UsageError("Incorrect usage. Command only accepts one argument.");
   EXPECT_EQ(run({"alpha", "a", "b", "-j"}), 1);
   EXPECT_EQ(env.output.str(), "");
   EXPECT_EQ(
@@ -226,11 +228,11 @@ TEST(WaitTimeout, ReadsWholePositiveSeconds) {
   }
 }
 
-TEST_F(Dispatch, FailureAlreadyReportedPrintsNothingMore) {
-  log.result = qst::AlreadyReported();
+TEST_F(Dispatch, PrintedFailureIsTheBareMessage) {
+  log.result = qst::FailPrinted(kit::Error("database unavailable"));
   EXPECT_EQ(run({"beta", "x"}), 1);
   EXPECT_EQ(log.events, (Args{"run beta"}));
-  EXPECT_EQ(env.output.str(), "");
+  EXPECT_EQ(env.output.str(), "database unavailable\n");
 }
 
 TEST_F(Dispatch, RejectedCommandLineRunsNothing) {

@@ -4,9 +4,9 @@
 #include <map>
 #include <string>
 
-#include "build_settings.hpp"
 #include "kit/core/fake_environment.hpp"
 #include "plugin/endpoints/endpoints.hpp"
+#include "service_settings.hpp"
 
 namespace {
 
@@ -62,14 +62,14 @@ TEST(Endpoints, EveryEnvironmentHasItsHostSetting) {
     const char* key;
     const char* host;
   } cases[] = {
-      {"production", kit::settings::kQDSHostProduction},
-      {"staging", kit::settings::kQDSHostStaging},
-      {"preproduction", kit::settings::kQDSHostPreproduction},
-      {"dev-kx-01", kit::settings::kQDSHostDevKx01},
-      {"dev-kx-02", kit::settings::kQDSHostDevKx02},
-      {"dev-kx-03", kit::settings::kQDSHostDevKx03},
-      {"test-kx-01", kit::settings::kQDSHostTestKx01},
-      {"pipeline", kit::settings::kQDSHostPipeline},
+      {"production", qst::settings::kQDSHostProduction},
+      {"staging", qst::settings::kQDSHostStaging},
+      {"preproduction", qst::settings::kQDSHostPreproduction},
+      {"dev-kx-01", qst::settings::kQDSHostDevKx01},
+      {"dev-kx-02", qst::settings::kQDSHostDevKx02},
+      {"dev-kx-03", qst::settings::kQDSHostDevKx03},
+      {"test-kx-01", qst::settings::kQDSHostTestKx01},
+      {"pipeline", qst::settings::kQDSHostPipeline},
   };
   for (const auto& c : cases) {
     EXPECT_EQ(endpoints::EnvironmentURL(c.key, "eu-gb").value(), url(c.host, "eu-gb")) << c.key;
@@ -97,11 +97,11 @@ TEST(Endpoints, DataServiceURLs) {
       {"Quillstone uses the current region as it is",
        {{"QDS_API_REGION", "eu-de"}},
        [](auto& env) { return endpoints::Quillstone(env, "stratos", "jp-tok"); },
-       url(kit::settings::kQDSHostProduction, "jp-tok")},
+       url(qst::settings::kQDSHostProduction, "jp-tok")},
       {"Quillstone on staging",
        {},
        [](auto& env) { return endpoints::Quillstone(env, "staging", "us-east"); },
-       url(kit::settings::kQDSHostStaging, "us-east")},
+       url(qst::settings::kQDSHostStaging, "us-east")},
       {"Quillstone with an unknown cloud",
        {},
        [](auto& env) { return endpoints::Quillstone(env, "", "us-south"); },
@@ -110,27 +110,27 @@ TEST(Endpoints, DataServiceURLs) {
       {"resource region outside the fallback list",
        {{"QDS_API_REGION", "eu-gb"}},
        [&](auto& env) { return endpoints::QuillstoneFromResource(env, "stratos", inTokyo); },
-       url(kit::settings::kQDSHostProduction, "jp-tok")},
+       url(qst::settings::kQDSHostProduction, "jp-tok")},
       {"resource of a development environment under any cloud",
        {},
        [&](auto& env) { return endpoints::QuillstoneFromResource(env, "other", devInFrankfurt); },
-       url(kit::settings::kQDSHostDevKx02, "eu-de")},
+       url(qst::settings::kQDSHostDevKx02, "eu-de")},
       {"CRN with a current region outside the list falls back to us-south",
        {},
        [&](auto& env) { return endpoints::QuillstoneFromCRN(env, "stratos", "jp-tok", prodCRN); },
-       url(kit::settings::kQDSHostProduction, "us-south")},
+       url(qst::settings::kQDSHostProduction, "us-south")},
       {"CRN keeps eu-de",
        {},
        [&](auto& env) { return endpoints::QuillstoneFromCRN(env, "stratos", "eu-de", devCRN); },
-       url(kit::settings::kQDSHostDevKx02, "eu-de")},
+       url(qst::settings::kQDSHostDevKx02, "eu-de")},
       {"CRN region override, even empty",
        {{"QDS_API_REGION", ""}},
        [&](auto& env) { return endpoints::QuillstoneFromCRN(env, "stratos", "eu-de", prodCRN); },
-       url(kit::settings::kQDSHostProduction, "")},
+       url(qst::settings::kQDSHostProduction, "")},
       {"CRN region override",
        {{"QDS_API_REGION", "ca-tor"}},
        [&](auto& env) { return endpoints::QuillstoneFromCRN(env, "stratos", "eu-de", prodCRN); },
-       url(kit::settings::kQDSHostProduction, "ca-tor")},
+       url(qst::settings::kQDSHostProduction, "ca-tor")},
       {"CRN with nine fields",
        {},
        [](auto& env) {
@@ -190,12 +190,12 @@ TEST(Endpoints, InventoryURLs) {
     const char* cloud;
     std::string expected;
   } cases[] = {
-      {{}, "https://console.norvale.com", "stratos", kit::settings::kInventoryV1ProductionURL},
-      {{}, "", "", kit::settings::kInventoryV1ProductionURL},
-      {{}, "https://console.test.norvale.com", "staging", kit::settings::kInventoryV1StagingURL},
-      {{}, "https://cloud.norvale.com", "stratos", kit::settings::kInventoryV2ProductionURL},
-      {{}, "https://console.example/cloud", "staging", kit::settings::kInventoryV2StagingURL},
-      {{}, "https://cloud.norvale.com", "STAGING", kit::settings::kInventoryV2ProductionURL},
+      {{}, "https://console.norvale.com", "stratos", qst::settings::kInventoryV1ProductionURL},
+      {{}, "", "", qst::settings::kInventoryV1ProductionURL},
+      {{}, "https://console.test.norvale.com", "staging", qst::settings::kInventoryV1StagingURL},
+      {{}, "https://cloud.norvale.com", "stratos", qst::settings::kInventoryV2ProductionURL},
+      {{}, "https://console.example/cloud", "staging", qst::settings::kInventoryV2StagingURL},
+      {{}, "https://cloud.norvale.com", "STAGING", qst::settings::kInventoryV2ProductionURL},
       {{{"QDS_INVENTORY_API", "http://127.0.0.1:9"}},
        "https://cloud.norvale.com",
        "staging",
