@@ -63,6 +63,12 @@ bool needsGeneralParser(std::string_view text) {
 bool allASCII(std::string_view text) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   std::size_t i = 0;
+  // Four words at a time, one test for all of them.
+  for (; i + 32 <= text.size(); i += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, text.data() + i, sizeof words);
+    if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) return false;
+  }
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, sizeof word);
@@ -412,8 +418,7 @@ std::optional<ResourcesResponse> ReadResourcesPageFast(const std::string& text,
   ResourcesResponse page;
   PageReader handler(page, members == ResourceMembers::All ? kAllTexts : kListedTexts);
   rapidjson::Reader reader;
-  constexpr unsigned kFlags =
-      rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+  constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
   bool parsed = false;
   if (allASCII(text)) {
     // Read in place in a copy: strings are handed over where they stand
