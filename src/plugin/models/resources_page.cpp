@@ -418,6 +418,8 @@ std::optional<ResourcesResponse> ReadResourcesPageFast(const std::string& text,
   ResourcesResponse page;
   PageReader handler(page, members == ResourceMembers::All ? kAllTexts : kListedTexts);
   rapidjson::Reader reader;
+  // The recursive reader, which is the faster one: its depth stays bounded,
+  // because the handler refuses to open a container beyond kMaxJSONDepth.
   constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
   bool parsed = false;
   if (allASCII(text)) {
