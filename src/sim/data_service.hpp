@@ -4,10 +4,13 @@
 
 #include <chrono>
 #include <mutex>
+#include <optional>
 #include <string>
+#include <string_view>
 #include <unordered_map>
 
 #include "sim/http.hpp"
+#include "sim/route.hpp"
 #include "sim/tasks.hpp"
 #include "sim/util.hpp"
 #include "sim/world.hpp"
@@ -26,25 +29,61 @@ class DataService {
   std::string RestartedTaskId(const std::string& deploymentName);
 
  private:
-  using Segs = std::vector<std::string>;
+  // One request on its way through the routes.
+  struct Request {
+    const Call& call;
+    TimePoint now;
+    PathParams params;
+    DeploymentState* deployment = nullptr;  // set for every path below deployments/{crn}
+  };
+  using Handler = Reply (DataService::*)(Request&);
+  using Check = std::optional<Reply> (DataService::*)(Request&);
+  // A lookup that answers before the method is looked at, for every path it covers.
+  struct Guard {
+    std::string_view pattern;
+    Check check;
+  };
+  struct Route {
+    std::string_view method;
+    std::string_view pattern;
+    Handler handler;
+  };
+  static const Guard kGuards[];
+  static const Route kRoutes[];
 
   DeploymentState* State(const std::string& crn);
   DeploymentState* OwnerOf(const std::string& childCrn);
   void Settle(TimePoint now);
-
-  Reply Deployables(const Call& call, const Segs& s);
-  Reply Deployment(const Call& call, const Segs& s, TimePoint now);
-  Reply Task(const Call& call, const Segs& s, TimePoint now);
-  Reply Backup(const Call& call, const Segs& s);
-
-  Reply Groups(const Call& call, DeploymentState& d, const Segs& s, TimePoint now);
-  Reply Users(const Call& call, DeploymentState& d, const Segs& s, TimePoint now);
-  Reply Allowlist(const Call& call, DeploymentState& d, const Segs& s, TimePoint now);
-  Reply Backups(const Call& call, DeploymentState& d, TimePoint now);
-  Reply Configuration(const Call& call, DeploymentState& d, TimePoint now);
-
   Reply Started(DeploymentState& d, std::string description, TimePoint now, bool fails,
                 Change apply);
+
+  std::optional<Reply> OnlyReads(Request& r);
+  std::optional<Reply> FindDeployment(Request& r);
+  std::optional<Reply> FindUser(Request& r);
+
+  // Reads (data_service.cpp).
+  Reply ListDeployables(Request& r);
+  Reply ShowDefaultGroups(Request& r);
+  Reply ShowDeployment(Request& r);
+  Reply ListGroups(Request& r);
+  Reply ListUsers(Request& r);
+  Reply ShowConnection(Request& r);
+  Reply ListAllowlist(Request& r);
+  Reply ListBackups(Request& r);
+  Reply ShowConfiguration(Request& r);
+  Reply ListTasks(Request& r);
+  Reply ShowTask(Request& r);
+  Reply ShowBackup(Request& r);
+
+  // Changes, each run as a task (data_service_changes.cpp).
+  Reply ScaleGroup(Request& r);
+  Reply CreateUser(Request& r);
+  Reply DeleteUser(Request& r);
+  Reply ChangePassword(Request& r);
+  Reply AddAddress(Request& r);
+  Reply RemoveAddress(Request& r);
+  Reply StartBackup(Request& r);
+  Reply ChangeConfiguration(Request& r);
 
   const World& world_;
   Clock clock_;
@@ -54,5 +93,9 @@ class DataService {
   std::unordered_map<std::string, DeploymentState> states_;
   TaskBook tasks_;
 };
+
+// The data service's answers to a missing thing and to a refused request.
+Reply NotFound(const std::string& what);
+Reply Invalid(const std::string& why);
 
 }  // namespace sim

@@ -1,5 +1,6 @@
 #include "sim/faults.hpp"
 
+#include <utility>
 #include <variant>
 
 #include "sim/util.hpp"
@@ -8,24 +9,20 @@ namespace sim {
 
 namespace {
 
+// The actions a fault description turns on by a flag of the same name.
+constexpr std::pair<FaultAction, const char*> kFlaggedActions[] = {
+    {FaultAction::Malformed, "malformed"},
+    {FaultAction::Truncate, "truncate"},
+    {FaultAction::Close, "close"},
+    {FaultAction::HugeBody, "huge-body"},
+    {FaultAction::RedirectLoop, "redirect-loop"},
+    {FaultAction::NoLocation303, "no-location-303"},
+};
+
 const char* ActionName(FaultAction a) {
-  switch (a) {
-    case FaultAction::Status:
-      return "status";
-    case FaultAction::Malformed:
-      return "malformed";
-    case FaultAction::Truncate:
-      return "truncate";
-    case FaultAction::Close:
-      return "close";
-    case FaultAction::HugeBody:
-      return "huge-body";
-    case FaultAction::RedirectLoop:
-      return "redirect-loop";
-    case FaultAction::NoLocation303:
-      return "no-location-303";
-    case FaultAction::None:
-      break;
+  if (a == FaultAction::Status) return "status";
+  for (const auto& [action, name] : kFlaggedActions) {
+    if (action == a) return name;
   }
   return "delay";
 }
@@ -63,18 +60,12 @@ std::variant<Fault, std::string> FaultTable::Add(const Json& fields) {
     if (f.delayMs < 0) return std::string("\"delay-ms\" must not be negative");
     if (fields.contains("body")) f.body = fields.at("body").get<std::string>();
     int actions = 0;
-    auto flag = [&](const char* key, FaultAction action) {
+    for (const auto& [action, key] : kFlaggedActions) {
       if (fields.contains(key) && fields.at(key).get<bool>()) {
         f.action = action;
         ++actions;
       }
-    };
-    flag("malformed", FaultAction::Malformed);
-    flag("truncate", FaultAction::Truncate);
-    flag("close", FaultAction::Close);
-    flag("huge-body", FaultAction::HugeBody);
-    flag("redirect-loop", FaultAction::RedirectLoop);
-    flag("no-location-303", FaultAction::NoLocation303);
+    }
     if (fields.contains("status")) {
       f.status = fields.at("status").get<int>();
       if (f.status < 100 || f.status > 599) return std::string("\"status\" must be 100..599");

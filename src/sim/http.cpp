@@ -35,6 +35,25 @@ Reply ServiceError(int status, const std::string& message) {
   return JsonReply(status, Json{{"errors", message}});
 }
 
+tl::expected<Json, Reply> BodyJson(const Call& call) {
+  Json body = Json::parse(call.body, nullptr, false);
+  if (body.is_discarded())
+    return tl::unexpected(ServiceError(400, "The request body is not valid JSON"));
+  return body;
+}
+
+tl::expected<Json, Reply> BodyObject(const Call& call, std::string_view key,
+                                     std::string_view article) {
+  auto body = BodyJson(call);
+  if (!body) return body;
+  const auto member = body->find(key);
+  if (!body->is_object() || member == body->end() || !member->is_object()) {
+    return tl::unexpected(ServiceError(422, "The request body must hold " + std::string(article) +
+                                                " \"" + std::string(key) + "\" object"));
+  }
+  return std::move(*member);
+}
+
 Call MakeCall(std::string method, std::string target,
               std::vector<std::pair<std::string, std::string>> headers, std::string body) {
   Call call;

@@ -4,6 +4,8 @@
 #include <nlohmann/json.hpp>
 #include <optional>
 #include <string>
+#include <string_view>
+#include <tl/expected.hpp>
 #include <utility>
 #include <vector>
 
@@ -37,6 +39,13 @@ struct Reply {
 Reply JsonReply(int status, const Json& body);
 // The data service's error answer: {"errors": text}.
 Reply ServiceError(int status, const std::string& message);
+
+// The JSON document a request body holds, or the 400 answer to one that is not JSON.
+tl::expected<Json, Reply> BodyJson(const Call& call);
+// The object a request body holds under `key` ({"user": {...}}), or the answer that
+// refuses the body; its text names the key with `article` ("an" "ip_address").
+tl::expected<Json, Reply> BodyObject(const Call& call, std::string_view key,
+                                     std::string_view article = "a");
 
 // Builds a Call from a raw target, splitting and decoding the path segments.
 Call MakeCall(std::string method, std::string target,

@@ -36,6 +36,22 @@ const TypeInfo* Info(const std::string& type) {
   return nullptr;
 }
 
+// The versions of each deployable type, listed in this order: the preferred one, another
+// stable one (where there is one), a beta and a deprecated one.
+struct DeployableSpec {
+  const char* type;
+  const char* preferred;
+  const char* stable;
+  const char* beta;
+  const char* deprecated;
+};
+
+constexpr DeployableSpec kDeployables[] = {
+    {"postgresql", "15", "14", "16", "12"},        {"redis", "7.2", "", "7.4", "6.2"},
+    {"mongodb", "7.0", "6.0", "8.0", "5.0"},       {"etcd", "3.5", "", "3.6", "3.4"},
+    {"elasticsearch", "8.15", "", "8.17", "7.17"}, {"rabbitmq", "3.13", "", "4.0", "3.12"},
+};
+
 const char* const kRegions[] = {"us-south", "eu-de", "eu-gb", "jp-tok"};
 
 Alloc A(const char* units, long long alloc, long long min, long long step, bool adj = true) {
@@ -136,24 +152,13 @@ World::World(WorldOptions options) : options_(std::move(options)) {
   accountId_ = StableHex("account", 32);
   groups_ = {{StableHex("group:default", 32), "default"},
              {StableHex("group:analytics", 32), "analytics"}};
-  deployables_ = {
-      {"postgresql",
-       {{"15", "stable", true},
-        {"14", "stable", false},
-        {"16", "beta", false},
-        {"12", "deprecated", false}}},
-      {"redis", {{"7.2", "stable", true}, {"7.4", "beta", false}, {"6.2", "deprecated", false}}},
-      {"mongodb",
-       {{"7.0", "stable", true},
-        {"6.0", "stable", false},
-        {"8.0", "beta", false},
-        {"5.0", "deprecated", false}}},
-      {"etcd", {{"3.5", "stable", true}, {"3.6", "beta", false}, {"3.4", "deprecated", false}}},
-      {"elasticsearch",
-       {{"8.15", "stable", true}, {"8.17", "beta", false}, {"7.17", "deprecated", false}}},
-      {"rabbitmq",
-       {{"3.13", "stable", true}, {"4.0", "beta", false}, {"3.12", "deprecated", false}}},
-  };
+  for (const DeployableSpec& row : kDeployables) {
+    DeployableRec d{row.type, {{row.preferred, "stable", true}}};
+    if (*row.stable) d.versions.push_back({row.stable, "stable", false});
+    d.versions.push_back({row.beta, "beta", false});
+    d.versions.push_back({row.deprecated, "deprecated", false});
+    deployables_.push_back(std::move(d));
+  }
 
   std::size_t defaultQuillstone = 0;
   for (const BaseSpec& row : kBase) {

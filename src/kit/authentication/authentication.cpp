@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "build_settings.hpp"
+#include "kit/core/text.hpp"
 #include "kit/encoding/base64.hpp"
 #include "kit/i18n/i18n.hpp"
 #include "kit/rest/curl_transport.hpp"
@@ -14,14 +15,6 @@ namespace kit::authentication {
 namespace {
 
 constexpr std::string_view kUAAClientID = "cf";
-
-std::string trimSpace(std::string_view text) {
-  constexpr std::string_view kSpace = " \t\r\n\v\f";
-  std::size_t first = text.find_first_not_of(kSpace);
-  if (first == std::string_view::npos) return "";
-  std::size_t last = text.find_last_not_of(kSpace);
-  return std::string(text.substr(first, last - first + 1));
-}
 
 // Fills text members from a JSON object: a missing or null member stays empty,
 // any other kind than a string fails the decoding.
@@ -68,7 +61,7 @@ Result<Token> tokenOf(const tokenResponse& response, std::string_view sentRefres
 }  // namespace
 
 std::string Token::Text() const {
-  return trimSpace(TokenType + " " + AccessToken);
+  return std::string(Trim(TokenType + " " + AccessToken));
 }
 
 std::string InvalidTokenError::Message() const {
@@ -114,21 +107,20 @@ Result<Token> RefreshIAM(const rest::Client& client, const IAMConfig& config,
 
   tokenResponse answer;
   IAMError failure;
-  auto response = client.Do(request, decoder(answer),
-                            textMembers({{"errorCode", &failure.ErrorCode},
-                                         {"errorMessage", &failure.ErrorMessage},
-                                         {"errorDetails", &failure.ErrorDetails}}));
-  if (!response) return Fail(response.error());
-  if (response->statusCode < 200 || response->statusCode > 299) {
+  KIT_TRY_ASSIGN(auto response, client.Do(request, decoder(answer),
+                                          textMembers({{"errorCode", &failure.ErrorCode},
+                                                       {"errorMessage", &failure.ErrorMessage},
+                                                       {"errorDetails", &failure.ErrorDetails}})));
+  if (response.statusCode < 200 || response.statusCode > 299) {
     if (failure.ErrorCode.empty()) {
-      return Fail(rest::ErrorResponse{response->statusCode, response->body}.ToError());
+      return Fail(rest::ErrorResponse{response.statusCode, response.body}.ToError());
     }
     std::string description =
         failure.ErrorDetails.empty() ? failure.ErrorMessage : failure.ErrorDetails;
     if (failure.ErrorCode == kIAMInvalidTokenCode) {
       return Fail(InvalidTokenError{description}.ToError());
     }
-    return Fail(ServerError{response->statusCode, failure.ErrorCode, description}.ToError());
+    return Fail(ServerError{response.statusCode, failure.ErrorCode, description}.ToError());
   }
   return tokenOf(answer, refreshToken);
 }
@@ -143,20 +135,20 @@ Result<Token> RefreshUAA(const rest::Client& client, const UAAConfig& config,
 
   tokenResponse answer;
   UAAError failure;
-  auto response = client.Do(
-      request, decoder(answer),
-      textMembers({{"error", &failure.Error}, {"error_description", &failure.Description}}));
-  if (!response) return Fail(response.error());
-  if (response->statusCode < 200 || response->statusCode > 299) {
+  KIT_TRY_ASSIGN(auto response,
+                 client.Do(request, decoder(answer),
+                           textMembers({{"error", &failure.Error},
+                                        {"error_description", &failure.Description}})));
+  if (response.statusCode < 200 || response.statusCode > 299) {
     if (failure.Error.empty()) {
-      return Fail(rest::ErrorResponse{response->statusCode, response->body}.ToError());
+      return Fail(rest::ErrorResponse{response.statusCode, response.body}.ToError());
     }
     if (failure.Error == "invalid-token")
       return Fail(InvalidTokenError{failure.Description}.ToError());
     if (failure.Error == "invalid_grant") {
       return Fail(InvalidGrantTypeError{failure.Description}.ToError());
     }
-    return Fail(ServerError{response->statusCode, failure.Error, failure.Description}.ToError());
+    return Fail(ServerError{response.statusCode, failure.Error, failure.Description}.ToError());
   }
   return tokenOf(answer, refreshToken);
 }
@@ -185,9 +177,8 @@ Result<std::string> RefreshIAMToken(PluginContext& context) {
   const IAMConfig config{base + "/identity/token"};
   return context.Config().RefreshIAMTokens(
       [&](const std::string& refreshToken) -> Result<configuration::TokenPair> {
-        auto token = RefreshIAM(client, config, refreshToken);
-        if (!token) return Fail(token.error());
-        return configuration::TokenPair{token->Text(), token->RefreshToken};
+        KIT_TRY_ASSIGN(auto token, RefreshIAM(client, config, refreshToken));
+        return configuration::TokenPair{token.Text(), token.RefreshToken};
       });
 }
 
@@ -199,9 +190,8 @@ Result<std::string> RefreshUAAToken(PluginContext& context) {
   const UAAConfig config{cf.AuthenticationEndpoint()};
   return cf.Config().RefreshUAATokens(
       [&](const std::string& refreshToken) -> Result<configuration::TokenPair> {
-        auto token = RefreshUAA(client, config, refreshToken);
-        if (!token) return Fail(token.error());
-        return configuration::TokenPair{token->Text(), token->RefreshToken};
+        KIT_TRY_ASSIGN(auto token, RefreshUAA(client, config, refreshToken));
+        return configuration::TokenPair{token.Text(), token.RefreshToken};
       });
 }
 

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "kit/cli/quote.hpp"
+#include "kit/core/text.hpp"
 
 namespace kit::cli {
 
@@ -27,13 +28,6 @@ std::string prefixedNames(const Flag& flag) {
     if (flag.TakesValue()) cell += " value";
   }
   return cell;
-}
-
-std::string trimSpace(std::string text) {
-  const auto first = text.find_first_not_of(" \t\n\r\v\f");
-  if (first == std::string::npos) return {};
-  const auto last = text.find_last_not_of(" \t\n\r\v\f");
-  return text.substr(first, last - first + 1);
 }
 
 enum class GlobalFlag { Help, Version, Unknown, BadSyntax };
@@ -128,7 +122,7 @@ FlagHelp DescribeFlag(const Flag& flag) {
   } else if (flag.kind == FlagKind::Int) {
     defaultText = " (default: " + std::to_string(flag.intDefault) + ")";
   }
-  std::string usage = trimSpace(flag.usage + defaultText);
+  std::string usage(Trim(flag.usage + defaultText));
   if (!flag.envVar.empty()) usage += " [%" + flag.envVar + "%]";
   return {prefixedNames(flag), usage};
 }

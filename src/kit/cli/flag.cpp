@@ -2,25 +2,16 @@
 
 #include <utility>
 
+#include "kit/core/text.hpp"
+
 namespace kit::cli {
-
-namespace {
-
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  const auto last = text.find_last_not_of(" \t");
-  return text.substr(first, last - first + 1);
-}
-
-}  // namespace
 
 std::vector<std::string> Flag::Names() const {
   std::vector<std::string> names;
   std::string_view rest = name;
   while (true) {
     const auto comma = rest.find(',');
-    names.emplace_back(trim(rest.substr(0, comma)));
+    names.emplace_back(Trim(rest.substr(0, comma), " \t"));
     if (comma == std::string_view::npos) break;
     rest.remove_prefix(comma + 1);
   }

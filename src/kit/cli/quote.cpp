@@ -4,6 +4,8 @@
 
 #include <utf8proc.h>
 
+#include "kit/core/json_text.hpp"
+
 namespace kit::cli {
 
 namespace {
@@ -59,43 +61,18 @@ std::string Quote(std::string_view text) {
       ++pos;
       continue;
     }
-    if (codepoint == '"' || codepoint == '\\') {
+    if (char letter =
+            json::EscapeLetter(static_cast<std::uint32_t>(codepoint), "\"\\\a\b\f\n\r\t\v")) {
       out += '\\';
-      out += static_cast<char>(codepoint);
+      out += letter;
     } else if (isPrintable(codepoint)) {
       out.append(text.substr(pos, length));
+    } else if (codepoint < 0x20 || codepoint == 0x7f) {
+      appendHex(out, "\\x%02x", static_cast<unsigned>(codepoint));
+    } else if (codepoint < 0x10000) {
+      appendHex(out, "\\u%04x", static_cast<unsigned>(codepoint));
     } else {
-      switch (codepoint) {
-        case '\a':
-          out += "\\a";
-          break;
-        case '\b':
-          out += "\\b";
-          break;
-        case '\f':
-          out += "\\f";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        case '\v':
-          out += "\\v";
-          break;
-        default:
-          if (codepoint < 0x20 || codepoint == 0x7f) {
-            appendHex(out, "\\x%02x", static_cast<unsigned>(codepoint));
-          } else if (codepoint < 0x10000) {
-            appendHex(out, "\\u%04x", static_cast<unsigned>(codepoint));
-          } else {
-            appendHex(out, "\\U%08x", static_cast<unsigned>(codepoint));
-          }
-      }
+      appendHex(out, "\\U%08x", static_cast<unsigned>(codepoint));
     }
     pos += static_cast<std::size_t>(length);
   }

@@ -26,6 +26,23 @@ struct TokenMember {
   std::string Data::*field;
 };
 
+constexpr TokenMember<CFConfigData> kUAAToken{"AccessToken", &CFConfigData::AccessToken};
+constexpr TokenMember<CFConfigData> kUAARefreshToken{"RefreshToken", &CFConfigData::RefreshToken};
+constexpr TokenMember<SXConfigData> kIAMToken{"IAMToken", &SXConfigData::IAMToken};
+constexpr TokenMember<SXConfigData> kIAMRefreshToken{"IAMRefreshToken",
+                                                     &SXConfigData::IAMRefreshToken};
+
+// Sets the members and their raw counterparts together, in one save.
+template <class Data>
+void setTokens(detail::Store<Data>& store,
+               std::initializer_list<std::pair<TokenMember<Data>, std::string>> values) {
+  typename detail::Store<Data>::Members members;
+  for (const auto& [member, value] : values) members.emplace_back(member.name, value);
+  store.UpdateMembers(members, [&](Data& d) {
+    for (const auto& [member, value] : values) d.*member.field = value;
+  });
+}
+
 // One refresh under the file's lock, from the refresh token stored at that
 // moment, both new tokens written back together.
 template <class Data>
@@ -33,18 +50,16 @@ Result<std::string> refreshTokens(detail::Store<Data>& store, const TokenRefresh
                                   TokenMember<Data> token, TokenMember<Data> refreshToken) {
   using Members = typename detail::Store<Data>::Members;
   std::string text;
-  auto refreshed = store.UpdateMembersFrom(
+  KIT_TRY(store.UpdateMembersFrom(
       [&](const Data& stored) -> Result<Members> {
-        auto pair = refresh(stored.*refreshToken.field);
-        if (!pair) return Fail(pair.error());
-        text = pair->token;
-        return Members{{token.name, pair->token}, {refreshToken.name, pair->refreshToken}};
+        KIT_TRY_ASSIGN(auto pair, refresh(stored.*refreshToken.field));
+        text = pair.token;
+        return Members{{token.name, pair.token}, {refreshToken.name, pair.refreshToken}};
       },
       [&](Data& d, const Members& members) {
         d.*token.field = members[0].second;
         d.*refreshToken.field = members[1].second;
-      });
-  if (!refreshed) return Fail(refreshed.error());
+      }));
   return text;
 }
 
@@ -176,25 +191,19 @@ std::string CFConfig::Username() const {
 #undef KIT_CF_READ
 
 void CFConfig::SetUAAToken(std::string token) {
-  store_->UpdateMembers({{"AccessToken", token}}, [&](CFConfigData& d) { d.AccessToken = token; });
+  setTokens(*store_, {{kUAAToken, std::move(token)}});
 }
 
 void CFConfig::SetUAARefreshToken(std::string refreshToken) {
-  store_->UpdateMembers({{"RefreshToken", refreshToken}},
-                        [&](CFConfigData& d) { d.RefreshToken = refreshToken; });
+  setTokens(*store_, {{kUAARefreshToken, std::move(refreshToken)}});
 }
 
 void CFConfig::SetUAATokens(std::string token, std::string refreshToken) {
-  store_->UpdateMembers({{"AccessToken", token}, {"RefreshToken", refreshToken}},
-                        [&](CFConfigData& d) {
-                          d.AccessToken = token;
-                          d.RefreshToken = refreshToken;
-                        });
+  setTokens(*store_, {{kUAAToken, std::move(token)}, {kUAARefreshToken, std::move(refreshToken)}});
 }
 
 Result<std::string> CFConfig::RefreshUAATokens(const TokenRefresh& refresh) {
-  return refreshTokens(*store_, refresh, {"AccessToken", &CFConfigData::AccessToken},
-                       {"RefreshToken", &CFConfigData::RefreshToken});
+  return refreshTokens(*store_, refresh, kUAAToken, kUAARefreshToken);
 }
 
 void CFConfig::Update(const std::function<void(CFConfigData&)>& change) {
@@ -328,25 +337,19 @@ CFConfig& ReadWriter::CFConfig() {
 }
 
 void ReadWriter::SetIAMToken(std::string token) {
-  sx_->UpdateMembers({{"IAMToken", token}}, [&](SXConfigData& d) { d.IAMToken = token; });
+  setTokens(*sx_, {{kIAMToken, std::move(token)}});
 }
 
 void ReadWriter::SetIAMRefreshToken(std::string refreshToken) {
-  sx_->UpdateMembers({{"IAMRefreshToken", refreshToken}},
-                     [&](SXConfigData& d) { d.IAMRefreshToken = refreshToken; });
+  setTokens(*sx_, {{kIAMRefreshToken, std::move(refreshToken)}});
 }
 
 void ReadWriter::SetIAMTokens(std::string token, std::string refreshToken) {
-  sx_->UpdateMembers({{"IAMToken", token}, {"IAMRefreshToken", refreshToken}},
-                     [&](SXConfigData& d) {
-                       d.IAMToken = token;
-                       d.IAMRefreshToken = refreshToken;
-                     });
+  setTokens(*sx_, {{kIAMToken, std::move(token)}, {kIAMRefreshToken, std::move(refreshToken)}});
 }
 
 Result<std::string> ReadWriter::RefreshIAMTokens(const TokenRefresh& refresh) {
-  return refreshTokens(*sx_, refresh, {"IAMToken", &SXConfigData::IAMToken},
-                       {"IAMRefreshToken", &SXConfigData::IAMRefreshToken});
+  return refreshTokens(*sx_, refresh, kIAMToken, kIAMRefreshToken);
 }
 
 #define KIT_SX_SET(statement) sx_->UpdateRecord([&](SXConfigData& d) { statement; })

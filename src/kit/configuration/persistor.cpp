@@ -71,8 +71,7 @@ Status DiskPersistor::Save(DataInterface& data) {
 Status DiskPersistor::Update(const Change& change) {
   const std::string directory = DirectoryOf(filePath_);
   KIT_TRY(MakeDirectories(directory, 0700));
-  auto lock = DirectoryLock::Acquire(directory, env_);
-  if (!lock) return Fail(lock.error());
+  KIT_TRY_ASSIGN(auto lock, DirectoryLock::Acquire(directory, env_));
   std::optional<std::string> current;
   if (auto content = ReadFile(filePath_); content) {
     current = std::move(*content);

@@ -4,6 +4,7 @@
 #include <limits>
 #include <map>
 #include <type_traits>
+#include <utility>
 
 #include "kit/core/json_text.hpp"
 
@@ -13,107 +14,91 @@ namespace {
 // Marks a member that is left out when empty.
 struct OmitEmpty {};
 
-// The members of each record, in file order: f(name, member[, OmitEmpty{}]).
+// The members of each record, in file order, as one call f(name, member, name,
+// member, ...) where OmitEmpty{} may follow a member.
 #define KIT_RECORD_FIELDS(Type)                          \
   template <class Self, class F>                         \
   requires std::same_as<std::remove_const_t<Self>, Type> \
-  void fields(Self& r, F&& f)
+  void fieldList(Self& r, F&& f)
 
 KIT_RECORD_FIELDS(Account) {
-  f("GUID", r.GUID);
-  f("Name", r.Name);
-  f("Owner", r.Owner);
+  f("GUID", r.GUID, "Name", r.Name, "Owner", r.Owner);
 }
 
 KIT_RECORD_FIELDS(ResourceGroup) {
-  f("GUID", r.GUID);
-  f("Name", r.Name);
-  f("State", r.State);
-  f("Default", r.Default);
-  f("QuotaID", r.QuotaID);
+  f("GUID", r.GUID, "Name", r.Name, "State", r.State, "Default", r.Default, "QuotaID", r.QuotaID);
 }
 
 KIT_RECORD_FIELDS(PluginRepo) {
-  f("Name", r.Name);
-  f("URL", r.URL);
+  f("Name", r.Name, "URL", r.URL);
 }
 
 KIT_RECORD_FIELDS(QuotaFields) {
-  f("guid", r.GUID, OmitEmpty{});
-  f("name", r.Name);
-  f("memory_limit", r.MemoryLimit);
-  f("instance_memory_limit", r.InstanceMemoryLimit);
-  f("total_routes", r.TotalRoutes);
-  f("total_services", r.TotalServices);
-  f("non_basic_services_allowed", r.NonBasicServicesAllowed);
-  f("app_instance_limit", r.AppInstanceLimit);
+  f("guid", r.GUID, OmitEmpty{}, "name", r.Name, "memory_limit", r.MemoryLimit,
+    "instance_memory_limit", r.InstanceMemoryLimit, "total_routes", r.TotalRoutes, "total_services",
+    r.TotalServices, "non_basic_services_allowed", r.NonBasicServicesAllowed, "app_instance_limit",
+    r.AppInstanceLimit);
 }
 
 KIT_RECORD_FIELDS(OrganizationFields) {
-  f("GUID", r.GUID);
-  f("Name", r.Name);
-  f("QuotaDefinition", r.QuotaDefinition);
+  f("GUID", r.GUID, "Name", r.Name, "QuotaDefinition", r.QuotaDefinition);
 }
 
 KIT_RECORD_FIELDS(SpaceFields) {
-  f("GUID", r.GUID);
-  f("Name", r.Name);
-  f("AllowSSH", r.AllowSSH);
+  f("GUID", r.GUID, "Name", r.Name, "AllowSSH", r.AllowSSH);
 }
 
 KIT_RECORD_FIELDS(SXConfigData) {
-  f("APIEndpoint", r.APIEndpoint);
-  f("ConsoleEndpoint", r.ConsoleEndpoint);
-  f("Region", r.Region);
-  f("RegionID", r.RegionID);
-  f("RegionType", r.RegionType);
-  f("IAMEndpoint", r.IAMEndpoint);
-  f("IAMToken", r.IAMToken);
-  f("IAMRefreshToken", r.IAMRefreshToken);
-  f("Account", r.Account);
-  f("ResourceGroup", r.ResourceGroup);
-  f("PluginRepos", r.PluginRepos);
-  f("SSLDisabled", r.SSLDisabled);
-  f("Locale", r.Locale);
-  f("Trace", r.Trace);
-  f("ColorEnabled", r.ColorEnabled);
-  f("HTTPTimeout", r.HTTPTimeout);
-  f("CLIInfoEndpoint", r.CLIInfoEndpoint);
-  f("CheckCLIVersionDisabled", r.CheckCLIVersionDisabled);
-  f("UsageStatsDisabled", r.UsageStatsDisabled);
-  f("SDKVersion", r.SDKVersion);
-  f("UpdateCheckInterval", r.UpdateCheckInterval);
-  f("UpdateRetryCheckInterval", r.UpdateRetryCheckInterval);
-  f("UpdateNotificationInterval", r.UpdateNotificationInterval);
+  f("APIEndpoint", r.APIEndpoint, "ConsoleEndpoint", r.ConsoleEndpoint, "Region", r.Region,
+    "RegionID", r.RegionID, "RegionType", r.RegionType, "IAMEndpoint", r.IAMEndpoint, "IAMToken",
+    r.IAMToken, "IAMRefreshToken", r.IAMRefreshToken, "Account", r.Account, "ResourceGroup",
+    r.ResourceGroup, "PluginRepos", r.PluginRepos, "SSLDisabled", r.SSLDisabled, "Locale", r.Locale,
+    "Trace", r.Trace, "ColorEnabled", r.ColorEnabled, "HTTPTimeout", r.HTTPTimeout,
+    "CLIInfoEndpoint", r.CLIInfoEndpoint, "CheckCLIVersionDisabled", r.CheckCLIVersionDisabled,
+    "UsageStatsDisabled", r.UsageStatsDisabled, "SDKVersion", r.SDKVersion, "UpdateCheckInterval",
+    r.UpdateCheckInterval, "UpdateRetryCheckInterval", r.UpdateRetryCheckInterval,
+    "UpdateNotificationInterval", r.UpdateNotificationInterval);
 }
 
 KIT_RECORD_FIELDS(CFConfigData) {
-  f("ConfigVersion", r.ConfigVersion);
-  f("Target", r.Target);
-  f("APIVersion", r.APIVersion);
-  f("AuthorizationEndpoint", r.AuthorizationEndpoint);
-  f("LoggregatorEndpoint", r.LoggregatorEndpoint);
-  f("DopplerEndpoint", r.DopplerEndpoint);
-  f("UaaEndpoint", r.UaaEndpoint);
-  f("RoutingAPIEndpoint", r.RoutingAPIEndpoint);
-  f("AccessToken", r.AccessToken);
-  f("RefreshToken", r.RefreshToken);
-  f("UAAOAuthClient", r.UAAOAuthClient);
-  f("UAAOAuthClientSecret", r.UAAOAuthClientSecret);
-  f("SSHOAuthClient", r.SSHOAuthClient);
-  f("OrganizationFields", r.OrganizationFields);
-  f("SpaceFields", r.SpaceFields);
-  f("SSLDisabled", r.SSLDisabled);
-  f("AsyncTimeout", r.AsyncTimeout);
-  f("Trace", r.Trace);
-  f("ColorEnabled", r.ColorEnabled);
-  f("Locale", r.Locale);
-  f("PluginRepos", r.PluginRepos);
-  f("MinCLIVersion", r.MinCLIVersion);
-  f("MinRecommendedCLIVersion", r.MinRecommendedCLIVersion);
+  f("ConfigVersion", r.ConfigVersion, "Target", r.Target, "APIVersion", r.APIVersion,
+    "AuthorizationEndpoint", r.AuthorizationEndpoint, "LoggregatorEndpoint", r.LoggregatorEndpoint,
+    "DopplerEndpoint", r.DopplerEndpoint, "UaaEndpoint", r.UaaEndpoint, "RoutingAPIEndpoint",
+    r.RoutingAPIEndpoint, "AccessToken", r.AccessToken, "RefreshToken", r.RefreshToken,
+    "UAAOAuthClient", r.UAAOAuthClient, "UAAOAuthClientSecret", r.UAAOAuthClientSecret,
+    "SSHOAuthClient", r.SSHOAuthClient, "OrganizationFields", r.OrganizationFields, "SpaceFields",
+    r.SpaceFields, "SSLDisabled", r.SSLDisabled, "AsyncTimeout", r.AsyncTimeout, "Trace", r.Trace,
+    "ColorEnabled", r.ColorEnabled, "Locale", r.Locale, "PluginRepos", r.PluginRepos,
+    "MinCLIVersion", r.MinCLIVersion, "MinRecommendedCLIVersion", r.MinRecommendedCLIVersion);
 }
 
 #undef KIT_RECORD_FIELDS
+
+// Turns a record's list into one call per member: f(name, member) or, for one
+// left out when empty, f(name, member, OmitEmpty{}).
+template <class F>
+struct PerMember {
+  F& f;
+  void operator()() {}
+  template <class T, class... Rest>
+  void operator()(const char* name, T& member, OmitEmpty omit, Rest&&... rest) {
+    f(std::string_view(name), member, omit);
+    (*this)(std::forward<Rest>(rest)...);
+  }
+  template <class T, class... Rest>
+  void operator()(const char* name, T& member, Rest&&... rest) {
+    f(std::string_view(name), member);
+    (*this)(std::forward<Rest>(rest)...);
+  }
+};
+
+template <class Self, class F>
+requires requires(Self& r, PerMember<F> perMember) {
+  fieldList(r, perMember);
+}
+void fields(Self& r, F&& f) {
+  fieldList(r, PerMember<F>{f});
+}
 
 template <class T>
 concept Record = requires(T& r) {
@@ -141,8 +126,8 @@ json::Value encodeValue(const T& value) {
   if constexpr (Record<T>) {
     json::Value object = json::Value::object();
     fields(value, [&](std::string_view name, const auto& member, auto... flags) {
-      constexpr bool omitEmpty = (std::is_same_v<decltype(flags), OmitEmpty> || ...);
-      if constexpr (omitEmpty) {
+      constexpr bool omits = (std::is_same_v<decltype(flags), OmitEmpty> || ...);
+      if constexpr (omits) {
         if (member.empty()) return;
       }
       object[std::string(name)] = encodeValue(member);
@@ -177,20 +162,13 @@ json::Value toJSON(const T& record) {
 
 // --- decoding ---
 
-std::string jsonKind(const json::Value& value) {
-  if (value.is_string()) return "string";
-  if (value.is_number()) return "number";
-  if (value.is_boolean()) return "bool";
-  if (value.is_array()) return "array";
-  if (value.is_object()) return "object";
-  return "null";
-}
+constexpr json::KindNames kDecodedKinds{"number", "string", "bool", "array", "object", "null"};
 
 tl::unexpected<Error> mismatch(const json::Value& value, const std::string& path,
                                std::string_view type) {
   std::string target = path.empty() ? "a configuration record" : "field " + path;
-  return Fail("json: cannot unmarshal " + jsonKind(value) + " into " + target + " of type " +
-                  std::string(type),
+  return Fail("json: cannot unmarshal " + std::string(json::KindName(value, kDecodedKinds)) +
+                  " into " + target + " of type " + std::string(type),
               Error::Kind::Decode);
 }
 
@@ -267,10 +245,9 @@ Status decodeValue(const json::Value& value, T& out, const std::string& path) {
 // Decodes `bytes` into a copy of `record`; `record` changes only on success.
 template <class T>
 Result<json::Value> decodeInto(T& record, std::string_view bytes) {
-  auto object = ParseObject(bytes);
-  if (!object) return Fail(object.error());
+  KIT_TRY_ASSIGN(auto object, ParseObject(bytes));
   T copy = record;
-  KIT_TRY(decodeRecord(*object, copy, ""));
+  KIT_TRY(decodeRecord(object, copy, ""));
   record = std::move(copy);
   return object;
 }
@@ -324,9 +301,7 @@ Result<std::string> SXConfigData::Marshal() {
 }
 
 Status SXConfigData::Unmarshal(std::string_view bytes) {
-  auto object = decodeInto(*this, bytes);
-  if (!object) return Fail(object.error());
-  raw = std::move(*object);
+  KIT_TRY_ASSIGN(raw, decodeInto(*this, bytes));
   return {};
 }
 
@@ -340,13 +315,12 @@ Result<std::string> CFConfigData::Marshal() {
 }
 
 Status CFConfigData::Unmarshal(std::string_view bytes) {
-  auto object = decodeInto(*this, bytes);
-  if (!object) return Fail(object.error());
+  KIT_TRY_ASSIGN(auto object, decodeInto(*this, bytes));
   if (ConfigVersion != 3) {
     *this = CFConfigData{};
     return {};
   }
-  raw = std::move(*object);
+  raw = std::move(object);
   return {};
 }
 

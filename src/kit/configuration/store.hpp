@@ -58,10 +58,9 @@ class Store {
           }
           change(next);
           if (stamp_) stamp_(next);
-          auto bytes = next.Marshal();
-          if (!bytes) return Fail(bytes.error());
+          KIT_TRY_ASSIGN(auto bytes, next.Marshal());
           next.raw = next.ToJSON();
-          return std::optional<std::string>(std::move(*bytes));
+          return std::optional<std::string>(std::move(bytes));
         });
     if (saved) {
       data_ = std::move(next);
@@ -124,9 +123,8 @@ class Store {
           if (current) {
             Data fresh = defaults_;
             KIT_TRY(fresh.Unmarshal(*current));
-            auto object = ParseObject(*current);
-            if (!object) return Fail(object.error());
-            base = std::move(*object);
+            KIT_TRY_ASSIGN(auto object, ParseObject(*current));
+            base = std::move(object);
             next = std::move(fresh);
           } else {
             base = data_.ToJSON();

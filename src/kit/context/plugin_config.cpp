@@ -16,9 +16,8 @@ class PluginConfig::Data : public configuration::DataInterface {
   explicit Data(json::Value& map) : map_(map) {}
   Result<std::string> Marshal() override { return json::Write(configuration::SortKeys(map_), 2); }
   Status Unmarshal(std::string_view bytes) override {
-    auto object = configuration::ParseObject(bytes);
-    if (!object) return Fail(object.error());
-    for (auto& [key, value] : object->items()) map_[key] = value;
+    KIT_TRY_ASSIGN(auto object, configuration::ParseObject(bytes));
+    for (auto& [key, value] : object.items()) map_[key] = value;
     return {};
   }
 
@@ -28,14 +27,9 @@ class PluginConfig::Data : public configuration::DataInterface {
 
 namespace {
 
-std::string goTypeName(const json::Value& value) {
-  if (value.is_number()) return "float64";
-  if (value.is_string()) return "string";
-  if (value.is_boolean()) return "bool";
-  if (value.is_array()) return "[]interface {}";
-  if (value.is_object()) return "map[string]interface {}";
-  return "<nil>";
-}
+// The type names of the host's own messages about stored values.
+constexpr json::KindNames kStoredTypes{
+    "float64", "string", "bool", "[]interface {}", "map[string]interface {}", "<nil>"};
 
 std::optional<bool> toBool(const json::Value& value) {
   if (value.is_boolean()) return value.get<bool>();
@@ -130,16 +124,37 @@ std::optional<std::string> toString(const json::Value& value) {
   return std::nullopt;
 }
 
+// Converters of an array or an object whose members all convert.
 template <class T, class Convert>
-std::optional<std::vector<T>> toSlice(const json::Value& value, Convert convert) {
-  if (!value.is_array()) return std::nullopt;
-  std::vector<T> out;
-  for (const auto& element : value) {
-    auto converted = convert(element);
-    if (!converted) return std::nullopt;
-    out.push_back(std::move(*converted));
-  }
-  return out;
+auto sliceOf(Convert convert) {
+  return [convert](const json::Value& value) -> std::optional<std::vector<T>> {
+    if (!value.is_array()) return std::nullopt;
+    std::vector<T> out;
+    for (const auto& element : value) {
+      auto converted = convert(element);
+      if (!converted) return std::nullopt;
+      out.push_back(std::move(*converted));
+    }
+    return out;
+  };
+}
+
+template <class T, class Convert>
+auto mapOf(Convert convert) {
+  return [convert](const json::Value& value) -> std::optional<std::map<std::string, T>> {
+    if (!value.is_object()) return std::nullopt;
+    std::map<std::string, T> out;
+    for (const auto& [name, member] : value.items()) {
+      auto converted = convert(member);
+      if (!converted) return std::nullopt;
+      out[name] = std::move(*converted);
+    }
+    return out;
+  };
+}
+
+std::optional<json::Value> asIs(const json::Value& value) {
+  return value;
 }
 
 std::string saveErrorPrefix() {
@@ -150,7 +165,7 @@ std::string saveErrorPrefix() {
 
 std::string PluginConfigInvalidTypeError::Message() const {
   return "plugin config: invalid type of value for key '" + Key + "', expected type " +
-         ExpectedType + ", but got " + goTypeName(Value);
+         ExpectedType + ", but got " + std::string(json::KindName(Value, kStoredTypes));
 }
 
 PluginConfig::PluginConfig(std::unique_ptr<configuration::Persistor> persistor,
@@ -234,8 +249,7 @@ PluginConfigResult<double> PluginConfig::GetFloat(std::string_view key) const {
 }
 
 PluginConfigResult<std::vector<double>> PluginConfig::GetFloatSlice(std::string_view key) const {
-  return get(key, std::vector<double>{}, "[]float64",
-             [](const json::Value& v) { return toSlice<double>(v, toFloat); });
+  return get(key, std::vector<double>{}, "[]float64", sliceOf<double>(toFloat));
 }
 
 PluginConfigResult<double> PluginConfig::GetFloatWithDefault(std::string_view key,
@@ -249,8 +263,7 @@ PluginConfigResult<std::int64_t> PluginConfig::GetInt(std::string_view key) cons
 
 PluginConfigResult<std::vector<std::int64_t>> PluginConfig::GetIntSlice(
     std::string_view key) const {
-  return get(key, std::vector<std::int64_t>{}, "[]int",
-             [](const json::Value& v) { return toSlice<std::int64_t>(v, toInt); });
+  return get(key, std::vector<std::int64_t>{}, "[]int", sliceOf<std::int64_t>(toInt));
 }
 
 PluginConfigResult<std::int64_t> PluginConfig::GetIntWithDefault(std::string_view key,
@@ -265,33 +278,18 @@ PluginConfigResult<std::string> PluginConfig::GetString(std::string_view key) co
 PluginConfigResult<std::map<std::string, json::Value>> PluginConfig::GetStringMap(
     std::string_view key) const {
   return get(key, std::map<std::string, json::Value>{}, "map[string]interface{}",
-             [](const json::Value& v) -> std::optional<std::map<std::string, json::Value>> {
-               if (!v.is_object()) return std::nullopt;
-               std::map<std::string, json::Value> out;
-               for (const auto& [name, member] : v.items()) out[name] = member;
-               return out;
-             });
+             mapOf<json::Value>(asIs));
 }
 
 PluginConfigResult<std::map<std::string, std::string>> PluginConfig::GetStringMapString(
     std::string_view key) const {
   return get(key, std::map<std::string, std::string>{}, "map[string]string",
-             [](const json::Value& v) -> std::optional<std::map<std::string, std::string>> {
-               if (!v.is_object()) return std::nullopt;
-               std::map<std::string, std::string> out;
-               for (const auto& [name, member] : v.items()) {
-                 auto text = toString(member);
-                 if (!text) return std::nullopt;
-                 out[name] = std::move(*text);
-               }
-               return out;
-             });
+             mapOf<std::string>(toString));
 }
 
 PluginConfigResult<std::vector<std::string>> PluginConfig::GetStringSlice(
     std::string_view key) const {
-  return get(key, std::vector<std::string>{}, "[]string",
-             [](const json::Value& v) { return toSlice<std::string>(v, toString); });
+  return get(key, std::vector<std::string>{}, "[]string", sliceOf<std::string>(toString));
 }
 
 PluginConfigResult<std::string> PluginConfig::GetStringWithDefault(std::string_view key,
@@ -300,11 +298,7 @@ PluginConfigResult<std::string> PluginConfig::GetStringWithDefault(std::string_v
 }
 
 PluginConfigResult<std::vector<json::Value>> PluginConfig::GetSlice(std::string_view key) const {
-  return get(key, std::vector<json::Value>{}, "[]interface{}",
-             [](const json::Value& v) -> std::optional<std::vector<json::Value>> {
-               if (!v.is_array()) return std::nullopt;
-               return std::vector<json::Value>(v.begin(), v.end());
-             });
+  return get(key, std::vector<json::Value>{}, "[]interface{}", sliceOf<json::Value>(asIs));
 }
 
 Status PluginConfig::Set(std::string_view key, json::Value value) {

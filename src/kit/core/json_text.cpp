@@ -23,6 +23,14 @@ int HexDigitValue(char c) {
   return -1;
 }
 
+char EscapeLetter(std::uint32_t c, std::string_view escapable) {
+  static constexpr std::string_view kCharacters = "\a\b\f\n\r\t\v\"\\";
+  static constexpr std::string_view kLetters = "abfnrtv\"\\";
+  if (c >= 0x80 || escapable.find(static_cast<char>(c)) == std::string_view::npos) return 0;
+  const auto at = kCharacters.find(static_cast<char>(c));
+  return at == std::string_view::npos ? 0 : kLetters[at];
+}
+
 namespace {
 
 // The code unit of a "\uXXXX" escape at text[i], or -1.

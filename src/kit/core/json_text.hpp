@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstddef>
+#include <cstdint>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -23,5 +24,11 @@ std::size_t Utf8SequenceLength(std::string_view text, std::size_t i);
 
 // The value of a hexadecimal digit, -1 for any other character.
 int HexDigitValue(char c);
+
+// The letter of c's backslash escape when c is among `escapable`: the C forms
+// \a \b \f \n \r \t \v of the control characters, and the quote and the
+// backslash as themselves. 0 when c has none (a format without \a and \v
+// leaves them out of `escapable`).
+char EscapeLetter(std::uint32_t c, std::string_view escapable);
 
 }  // namespace kit::json

@@ -77,36 +77,15 @@ void appendQuoted(std::string& out, std::string_view text) {
     }
     unsigned char c = static_cast<unsigned char>(text[i]);
     if (c < 0x80) {
-      switch (c) {
-        case '"':
-          out += "\\\"";
-          break;
-        case '\\':
-          out += "\\\\";
-          break;
-        case '\b':
-          out += "\\b";
-          break;
-        case '\f':
-          out += "\\f";
-          break;
-        case '\n':
-          out += "\\n";
-          break;
-        case '\r':
-          out += "\\r";
-          break;
-        case '\t':
-          out += "\\t";
-          break;
-        default:
-          if (c < 0x20 || c == 0x7F || c == '<' || c == '>' || c == '&') {
-            out += "\\u00";
-            out.push_back(kHex[c >> 4]);
-            out.push_back(kHex[c & 0xF]);
-          } else {
-            out.push_back(static_cast<char>(c));
-          }
+      if (char letter = EscapeLetter(c, "\"\\\b\f\n\r\t")) {
+        out.push_back('\\');
+        out.push_back(letter);
+      } else if (c < 0x20 || c == 0x7F || c == '<' || c == '>' || c == '&') {
+        out += "\\u00";
+        out.push_back(kHex[c >> 4]);
+        out.push_back(kHex[c & 0xF]);
+      } else {
+        out.push_back(static_cast<char>(c));
       }
       ++i;
       continue;
@@ -209,6 +188,23 @@ void appendRaw(std::string& out, std::string_view text, int indent, int depth) {
   }
 }
 
+// The members of an array or object between its brackets, one a line when
+// indenting; an empty one closes at once.
+template <class Members, class AppendMember>
+void appendMembers(std::string& out, const Members& members, char open, char close, int indent,
+                   int depth, AppendMember appendMember) {
+  out.push_back(open);
+  bool first = true;
+  for (const auto& member : members) {
+    if (!first) out.push_back(',');
+    first = false;
+    if (indent >= 0) appendIndent(out, indent, depth + 1);
+    appendMember(member);
+  }
+  if (!first && indent >= 0) appendIndent(out, indent, depth);
+  out.push_back(close);
+}
+
 void appendValue(std::string& out, const Value& value, int indent, int depth) {
   switch (value.type()) {
     case Value::value_t::null:
@@ -237,42 +233,17 @@ void appendValue(std::string& out, const Value& value, int indent, int depth) {
         out += "null";
       }
       break;
-    case Value::value_t::array: {
-      if (value.empty()) {
-        out += "[]";
-        break;
-      }
-      out.push_back('[');
-      bool first = true;
-      for (const auto& element : value) {
-        if (!first) out.push_back(',');
-        first = false;
-        if (indent >= 0) appendIndent(out, indent, depth + 1);
-        appendValue(out, element, indent, depth + 1);
-      }
-      if (indent >= 0) appendIndent(out, indent, depth);
-      out.push_back(']');
+    case Value::value_t::array:
+      appendMembers(out, value, '[', ']', indent, depth,
+                    [&](const Value& element) { appendValue(out, element, indent, depth + 1); });
       break;
-    }
-    case Value::value_t::object: {
-      if (value.empty()) {
-        out += "{}";
-        break;
-      }
-      out.push_back('{');
-      bool first = true;
-      for (const auto& [key, member] : value.items()) {
-        if (!first) out.push_back(',');
-        first = false;
-        if (indent >= 0) appendIndent(out, indent, depth + 1);
-        appendQuoted(out, key);
+    case Value::value_t::object:
+      appendMembers(out, value.items(), '{', '}', indent, depth, [&](const auto& item) {
+        appendQuoted(out, item.key());
         out += indent >= 0 ? ": " : ":";
-        appendValue(out, member, indent, depth + 1);
-      }
-      if (indent >= 0) appendIndent(out, indent, depth);
-      out.push_back('}');
+        appendValue(out, item.value(), indent, depth + 1);
+      });
       break;
-    }
   }
 }
 
@@ -396,6 +367,15 @@ std::string FormatFloat(double value) {
     }
   }
   return text;
+}
+
+std::string_view KindName(const Value& value, const KindNames& names) {
+  if (value.is_number()) return names.number;
+  if (value.is_string()) return names.string;
+  if (value.is_boolean()) return names.boolean;
+  if (value.is_array()) return names.array;
+  if (value.is_object()) return names.object;
+  return names.null;
 }
 
 }  // namespace kit::json

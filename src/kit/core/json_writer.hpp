@@ -62,4 +62,11 @@ std::string Quote(std::string_view text);
 // Shortest decimal form of a floating number, as written inside JSON.
 std::string FormatFloat(double value);
 
+// What one family of messages calls each kind of JSON value.
+struct KindNames {
+  std::string_view number, string, boolean, array, object, null;
+};
+// The name `names` gives the kind of `value` (a raw value counts as null).
+std::string_view KindName(const Value& value, const KindNames& names);
+
 }  // namespace kit::json

@@ -4,6 +4,8 @@
 
 #include <nlohmann/json.hpp>
 
+#include "kit/core/text.hpp"
+
 namespace kit::i18n {
 
 namespace {
@@ -19,12 +21,6 @@ bool isIdentifier(std::string_view name) {
   return true;
 }
 
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t") - first + 1);
-}
-
 }  // namespace
 
 std::string FillPlaceholders(std::string_view text, const Args& args) {
@@ -36,7 +32,7 @@ std::string FillPlaceholders(std::string_view text, const Args& args) {
     const auto close = text.find("}}", open + 2);
     if (close == std::string_view::npos) break;
     out.append(text.substr(pos, open - pos));
-    const auto inner = trim(text.substr(open + 2, close - open - 2));
+    const auto inner = Trim(text.substr(open + 2, close - open - 2), " \t");
     if (inner.size() < 2 || inner[0] != '.' || !isIdentifier(inner.substr(1))) {
       // Not a placeholder: keep the braces and look for one further on.
       out += "{{";

@@ -76,9 +76,8 @@ Result<TranslateFunc> Tfunc(const std::vector<std::string>& sources) {
     if (source.empty()) continue;
     if (source == "en_US") break;
     if (auto file = FindLocaleFile(source, supportedLocales())) {
-      auto catalogue = loadAsset(*file);
-      if (!catalogue) return Fail(catalogue.error());
-      return TranslateWith(*catalogue);
+      KIT_TRY_ASSIGN(auto catalogue, loadAsset(*file));
+      return TranslateWith(catalogue);
     }
   }
   return EnglishTranslateFunc();

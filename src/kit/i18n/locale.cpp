@@ -1,6 +1,7 @@
 #include <algorithm>
 #include <set>
 
+#include "kit/core/text.hpp"
 #include "kit/i18n/catalogue.hpp"
 
 namespace kit::i18n {
@@ -29,12 +30,6 @@ const std::set<std::string_view>& knownLanguages() {
   return languages;
 }
 
-std::string_view trim(std::string_view text) {
-  const auto first = text.find_first_not_of(" \t\r\n\f\v");
-  if (first == std::string_view::npos) return {};
-  return text.substr(first, text.find_last_not_of(" \t\r\n\f\v") - first + 1);
-}
-
 }  // namespace
 
 std::string normalizeLocale(std::string_view locale) {
@@ -52,7 +47,7 @@ std::vector<std::string> ParseLanguageTags(std::string_view text) {
   while (start <= text.size()) {
     auto end = text.find_first_of(",.;", start);
     if (end == std::string_view::npos) end = text.size();
-    const std::string tag = normalizeLocale(trim(text.substr(start, end - start)));
+    const std::string tag = normalizeLocale(Trim(text.substr(start, end - start)));
     const std::string_view language = std::string_view(tag).substr(0, tag.find('-'));
     if (knownLanguages().contains(language) &&
         std::find(tags.begin(), tags.end(), tag) == tags.end()) {

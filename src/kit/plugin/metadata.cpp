@@ -46,55 +46,44 @@ std::vector<std::string> PluginMetadata::NameAndAliases() const {
   return nameAndAliases(Name, Aliases);
 }
 
+// Members in the order the host tool writes them.
 json::Value ToJSON(const VersionType& version) {
-  json::Value value = json::Value::object();
-  value["Major"] = version.Major;
-  value["Minor"] = version.Minor;
-  value["Build"] = version.Build;
-  return value;
+  return {{"Major", version.Major}, {"Minor", version.Minor}, {"Build", version.Build}};
 }
 
 json::Value ToJSON(const Namespace& ns) {
-  json::Value value = json::Value::object();
-  value["ParentName"] = ns.ParentName;
-  value["Name"] = ns.Name;
-  value["Aliases"] = listToJSON(ns.Aliases);
-  value["Description"] = ns.Description;
-  return value;
+  return {{"ParentName", ns.ParentName},
+          {"Name", ns.Name},
+          {"Aliases", listToJSON(ns.Aliases)},
+          {"Description", ns.Description}};
 }
 
 json::Value ToJSON(const Flag& flag) {
-  json::Value value = json::Value::object();
-  value["Name"] = flag.Name;
-  value["Description"] = flag.Description;
-  value["HasValue"] = flag.HasValue;
-  value["Hidden"] = flag.Hidden;
-  return value;
+  return {{"Name", flag.Name},
+          {"Description", flag.Description},
+          {"HasValue", flag.HasValue},
+          {"Hidden", flag.Hidden}};
 }
 
 json::Value ToJSON(const Command& command) {
-  json::Value value = json::Value::object();
-  value["Namespace"] = command.Namespace;
-  value["Name"] = command.Name;
-  value["Alias"] = command.Alias;
-  value["Aliases"] = listToJSON(command.Aliases);
-  value["Description"] = command.Description;
-  value["Usage"] = command.Usage;
-  value["Flags"] = listToJSON(command.Flags);
-  value["Hidden"] = command.Hidden;
-  return value;
+  return {{"Namespace", command.Namespace},
+          {"Name", command.Name},
+          {"Alias", command.Alias},
+          {"Aliases", listToJSON(command.Aliases)},
+          {"Description", command.Description},
+          {"Usage", command.Usage},
+          {"Flags", listToJSON(command.Flags)},
+          {"Hidden", command.Hidden}};
 }
 
 json::Value ToJSON(const PluginMetadata& metadata) {
-  json::Value value = json::Value::object();
-  value["Name"] = metadata.Name;
-  value["Aliases"] = listToJSON(metadata.Aliases);
-  value["Version"] = ToJSON(metadata.Version);
-  value["MinCliVersion"] = ToJSON(metadata.MinCliVersion);
-  value["Namespaces"] = listToJSON(metadata.Namespaces);
-  value["Commands"] = listToJSON(metadata.Commands);
-  value["SDKVersion"] = ToJSON(metadata.SDKVersion);
-  return value;
+  return {{"Name", metadata.Name},
+          {"Aliases", listToJSON(metadata.Aliases)},
+          {"Version", ToJSON(metadata.Version)},
+          {"MinCliVersion", ToJSON(metadata.MinCliVersion)},
+          {"Namespaces", listToJSON(metadata.Namespaces)},
+          {"Commands", listToJSON(metadata.Commands)},
+          {"SDKVersion", ToJSON(metadata.SDKVersion)}};
 }
 
 }  // namespace kit

@@ -73,20 +73,19 @@ Client::Client(std::shared_ptr<Transport> transport, Header defaultHeader)
 
 Result<Response> Client::Do(const Request& request, const Decoder& result,
                             const Decoder& errorRecord) const {
-  auto wire = request.Build();
-  if (!wire) return Fail(wire.error());
+  KIT_TRY_ASSIGN(auto wire, request.Build());
 
   for (const auto& [name, values] : defaultHeader_) {
-    const auto& present = wire->header.Values(name);
+    const auto& present = wire.header.Values(name);
     if (present.empty() || present.front().empty()) {
-      for (const auto& value : values) wire->header.Add(name, value);
+      for (const auto& value : values) wire.header.Add(name, value);
     }
   }
   for (const char* name : {"Accept", "Content-Type"}) {
-    if (wire->header.Get(name).empty()) wire->header.Set(name, "application/json");
+    if (wire.header.Get(name).empty()) wire.header.Set(name, "application/json");
   }
 
-  auto response = transport_->RoundTrip(*wire);
+  auto response = transport_->RoundTrip(wire);
   if (!response) return response;
 
   if (response->statusCode < 200 || response->statusCode > 299) {
@@ -104,7 +103,7 @@ Result<Response> Client::Do(const Request& request, const Decoder& result,
   }
 
   if (!response->bodyError.empty()) {
-    return Fail(TransportError(wire->method, response->url, response->bodyError));
+    return Fail(TransportError(wire.method, response->url, response->bodyError));
   }
   if (!result) return response;
   if (onlyWhiteSpace(response->body)) {

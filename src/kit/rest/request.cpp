@@ -111,16 +111,15 @@ Result<WireRequest> Request::Build() const {
 
   wire.url = rawUrl_;
   if (!rawUrl_.empty() && !queryParams_.empty()) {
-    auto url = ParseURL(rawUrl_);
-    if (!url) return Fail(url.error());
-    Values query = ParseQuery(url->rawQuery);
+    KIT_TRY_ASSIGN(auto url, ParseURL(rawUrl_));
+    Values query = ParseQuery(url.rawQuery);
     for (const auto& [name, values] : queryParams_) {
       auto& merged = query[name];
       merged.insert(merged.end(), values.begin(), values.end());
     }
-    url->rawQuery = EncodeValues(query);
-    url->forceQuery = false;
-    wire.url = url->String();
+    url.rawQuery = EncodeValues(query);
+    url.forceQuery = false;
+    wire.url = url.String();
   }
 
   if (!files_.empty()) {

@@ -269,58 +269,56 @@ Result<URL> ParseURL(std::string_view raw) {
 }
 
 Result<std::string> ResolveReference(std::string_view base, std::string_view reference) {
-  auto b = ParseURL(base);
-  if (!b) return Fail(b.error());
-  auto r = ParseURL(reference);
-  if (!r) return Fail(r.error());
+  KIT_TRY_ASSIGN(auto b, ParseURL(base));
+  KIT_TRY_ASSIGN(auto r, ParseURL(reference));
   URL target;
-  if (!r->scheme.empty()) {
-    target = *r;
+  if (!r.scheme.empty()) {
+    target = r;
     if (target.opaque.empty()) target.path = removeDotSegments(target.path);
     return target.String();
   }
-  target.scheme = b->scheme;
-  if (r->hasAuthority) {
+  target.scheme = b.scheme;
+  if (r.hasAuthority) {
     target.hasAuthority = true;
-    target.hasUserinfo = r->hasUserinfo;
-    target.userinfo = r->userinfo;
-    target.host = r->host;
-    target.path = removeDotSegments(r->path);
-    target.rawQuery = r->rawQuery;
-    target.forceQuery = r->forceQuery;
+    target.hasUserinfo = r.hasUserinfo;
+    target.userinfo = r.userinfo;
+    target.host = r.host;
+    target.path = removeDotSegments(r.path);
+    target.rawQuery = r.rawQuery;
+    target.forceQuery = r.forceQuery;
   } else {
-    target.hasAuthority = b->hasAuthority;
-    target.hasUserinfo = b->hasUserinfo;
-    target.userinfo = b->userinfo;
-    target.host = b->host;
-    if (r->path.empty()) {
-      target.path = b->path;
-      if (r->rawQuery.empty() && !r->forceQuery) {
-        target.rawQuery = b->rawQuery;
-        target.forceQuery = b->forceQuery;
+    target.hasAuthority = b.hasAuthority;
+    target.hasUserinfo = b.hasUserinfo;
+    target.userinfo = b.userinfo;
+    target.host = b.host;
+    if (r.path.empty()) {
+      target.path = b.path;
+      if (r.rawQuery.empty() && !r.forceQuery) {
+        target.rawQuery = b.rawQuery;
+        target.forceQuery = b.forceQuery;
       } else {
-        target.rawQuery = r->rawQuery;
-        target.forceQuery = r->forceQuery;
+        target.rawQuery = r.rawQuery;
+        target.forceQuery = r.forceQuery;
       }
     } else {
-      if (r->path.front() == '/') {
-        target.path = removeDotSegments(r->path);
+      if (r.path.front() == '/') {
+        target.path = removeDotSegments(r.path);
       } else {
         std::string merged;
-        if (b->hasAuthority && b->path.empty()) {
-          merged = "/" + r->path;
+        if (b.hasAuthority && b.path.empty()) {
+          merged = "/" + r.path;
         } else {
-          std::size_t slash = b->path.rfind('/');
-          merged = (slash == std::string::npos ? "" : b->path.substr(0, slash + 1)) + r->path;
+          std::size_t slash = b.path.rfind('/');
+          merged = (slash == std::string::npos ? "" : b.path.substr(0, slash + 1)) + r.path;
         }
         target.path = removeDotSegments(merged);
       }
-      target.rawQuery = r->rawQuery;
-      target.forceQuery = r->forceQuery;
+      target.rawQuery = r.rawQuery;
+      target.forceQuery = r.forceQuery;
     }
   }
-  target.hasFragment = r->hasFragment;
-  target.fragment = r->fragment;
+  target.hasFragment = r.hasFragment;
+  target.fragment = r.fragment;
   return target.String();
 }
 

@@ -228,13 +228,12 @@ kit::Status Prompt::resolveSingle(Destination destination) {
   }
 
   for (;;) {
-    auto answer = readAnswer(question);
-    if (!answer) return kit::Fail(answer.error());
+    KIT_TRY_ASSIGN(auto answer, readAnswer(question));
 
     kit::Status outcome;
-    if (!answer->empty()) {
-      if (options_.ValidateFunc) outcome = options_.ValidateFunc(*answer);
-      if (outcome) outcome = convert(*answer, destination);
+    if (!answer.empty()) {
+      if (options_.ValidateFunc) outcome = options_.ValidateFunc(answer);
+      if (outcome) outcome = convert(answer, destination);
     } else if (options_.Required) {
       outcome = kit::Fail(std::string(kInputEmpty));
     }
@@ -268,14 +267,13 @@ kit::Status Prompt::resolveChoice(Destination destination) {
   }
 
   for (;;) {
-    auto answer = readAnswer(question);
-    if (!answer) return kit::Fail(answer.error());
+    KIT_TRY_ASSIGN(auto answer, readAnswer(question));
 
     kit::Status outcome;
     std::int64_t chosen = 0;
-    if (answer->empty()) {
+    if (answer.empty()) {
       if (options_.Required) outcome = kit::Fail(std::string(kInputEmpty));
-    } else if (!parseInteger(*answer, chosen)) {
+    } else if (!parseInteger(answer, chosen)) {
       outcome = kit::Fail(std::string(kInputNotNumber));
     } else if (chosen < 1 || chosen > static_cast<std::int64_t>(choices_.size())) {
       outcome = kit::Fail(std::string(kInputOutOfRange));

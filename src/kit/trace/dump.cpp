@@ -17,10 +17,9 @@ void appendHeaders(std::string& out, const rest::Header& header) {
 }  // namespace
 
 Result<std::string> DumpRequest(const rest::WireRequest& request, bool withBody) {
-  auto url = rest::ParseURL(request.url);
-  if (!url) return Fail(url.error());
-  std::string out = request.method + " " + url->RequestURI() + " HTTP/1.1\r\n";
-  out += "Host: " + (request.header.Has("Host") ? request.header.Get("Host") : url->host) + "\r\n";
+  KIT_TRY_ASSIGN(auto url, rest::ParseURL(request.url));
+  std::string out = request.method + " " + url.RequestURI() + " HTTP/1.1\r\n";
+  out += "Host: " + (request.header.Has("Host") ? request.header.Get("Host") : url.host) + "\r\n";
   rest::Header header = request.header;
   header.Del("Host");
   bool sendsBody = !request.body.empty() || request.method == "POST" || request.method == "PUT" ||

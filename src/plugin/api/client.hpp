@@ -47,12 +47,11 @@ kit::Result<kit::rest::Response> ensureBody(kit::Result<kit::rest::Response> res
 // whole success body into T.
 template <class T>
 kit::Result<T> fetch(const kit::rest::Client& client, const kit::rest::Request& request) {
-  auto response = ensureBody(client.Do(request));
-  if (!response) return kit::Fail(response.error());
-  auto record = models::DecodeJSON<T>(response->body);
+  KIT_TRY_ASSIGN(auto response, ensureBody(client.Do(request)));
+  auto record = models::DecodeJSON<T>(response.body);
   if (!record) {
     return kit::Fail(
-        kit::Error(record.error().message, kit::Error::Kind::Decode, response->statusCode));
+        kit::Error(record.error().message, kit::Error::Kind::Decode, response.statusCode));
   }
   return record;
 }

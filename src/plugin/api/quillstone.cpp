@@ -41,20 +41,25 @@ static kit::Result<T> call(const QuillstoneClient& client, kit::rest::Request re
   return detail::fetch<T>(client.rest(), authorized(std::move(request), client.context()));
 }
 
+// Fetches a body that holds one list and hands back that list.
+template <class Body, class Member>
+static kit::Result<Member> listIn(const QuillstoneClient& client, kit::rest::Request request,
+                                  Member Body::*list) {
+  KIT_TRY_ASSIGN(auto answer, call<Body>(client, std::move(request)));
+  return std::move(answer.*list);
+}
+
 kit::Result<models::List<models::Deployable>> QuillstoneClient::Deployables() const {
-  auto answer =
-      call<models::Deployables>(*this, kit::rest::GetRequest(endpoint() + "/deployables"));
-  if (!answer) return kit::Fail(answer.error());
-  return std::move(answer->Deployables);
+  return listIn(*this, kit::rest::GetRequest(endpoint() + "/deployables"),
+                &models::Deployables::Deployables);
 }
 
 kit::Result<models::List<models::Group>> QuillstoneClient::DeployablesGroups(
     std::string_view deployableType) const {
-  auto answer =
-      call<models::Groups>(*this, kit::rest::GetRequest(endpoint() + "/deployables/" +
-                                                        QueryEscape(deployableType) + "/groups"));
-  if (!answer) return kit::Fail(answer.error());
-  return std::move(answer->Groups);
+  return listIn(
+      *this,
+      kit::rest::GetRequest(endpoint() + "/deployables/" + QueryEscape(deployableType) + "/groups"),
+      &models::Groups::Groups);
 }
 
 kit::Result<models::DeploymentWrapper> QuillstoneClient::Deployment(
@@ -65,10 +70,8 @@ kit::Result<models::DeploymentWrapper> QuillstoneClient::Deployment(
 
 kit::Result<models::List<models::Group>> QuillstoneClient::DeploymentGroups(
     std::string_view deploymentID) const {
-  auto answer = call<models::Groups>(
-      *this, kit::rest::GetRequest(deploymentURL(endpoint(), deploymentID) + "/groups"));
-  if (!answer) return kit::Fail(answer.error());
-  return std::move(answer->Groups);
+  return listIn(*this, kit::rest::GetRequest(deploymentURL(endpoint(), deploymentID) + "/groups"),
+                &models::Groups::Groups);
 }
 
 kit::Result<models::TaskWrapper> QuillstoneClient::DeploymentGroupsSet(
@@ -131,11 +134,10 @@ kit::Result<models::TaskWrapper> QuillstoneClient::ConfigurationUpdate(
 
 kit::Result<models::List<models::WhitelistIPAddress>> QuillstoneClient::WhitelistedIPAddresses(
     std::string_view deploymentID) const {
-  auto answer = call<models::WhitelistIPAddressListWrapper>(
+  return listIn(
       *this,
-      kit::rest::GetRequest(deploymentURL(endpoint(), deploymentID) + "/whitelists/ip_addresses"));
-  if (!answer) return kit::Fail(answer.error());
-  return std::move(answer->WhitelistIPAddresses);
+      kit::rest::GetRequest(deploymentURL(endpoint(), deploymentID) + "/whitelists/ip_addresses"),
+      &models::WhitelistIPAddressListWrapper::WhitelistIPAddresses);
 }
 
 kit::Result<models::TaskWrapper> QuillstoneClient::WhitelistIPAddressAdd(
@@ -156,10 +158,8 @@ kit::Result<models::TaskWrapper> QuillstoneClient::WhitelistIPAddressDelete(
 
 kit::Result<models::List<models::Backup>> QuillstoneClient::Backups(
     std::string_view deploymentID) const {
-  auto answer = call<models::Backups>(
-      *this, kit::rest::GetRequest(deploymentURL(endpoint(), deploymentID) + "/backups"));
-  if (!answer) return kit::Fail(answer.error());
-  return std::move(answer->Backups);
+  return listIn(*this, kit::rest::GetRequest(deploymentURL(endpoint(), deploymentID) + "/backups"),
+                &models::Backups::Backups);
 }
 
 kit::Result<models::TaskWrapper> QuillstoneClient::BackupNow(std::string_view deploymentID) const {
@@ -174,10 +174,8 @@ kit::Result<models::BackupWrapper> QuillstoneClient::Backup(std::string_view bac
 
 kit::Result<models::List<models::Task>> QuillstoneClient::Tasks(
     std::string_view deploymentID) const {
-  auto answer = call<models::Tasks>(
-      *this, kit::rest::GetRequest(deploymentURL(endpoint(), deploymentID) + "/tasks"));
-  if (!answer) return kit::Fail(answer.error());
-  return std::move(answer->Tasks);
+  return listIn(*this, kit::rest::GetRequest(deploymentURL(endpoint(), deploymentID) + "/tasks"),
+                &models::Tasks::Tasks);
 }
 
 kit::Result<TaskLookup> QuillstoneClient::Task(std::string_view taskID) const {
@@ -189,20 +187,17 @@ kit::Result<TaskLookup> QuillstoneClient::Task(std::string_view taskID) const {
     wrapper = models::TaskErrorWrapper{};
     return models::Decode(value, wrapper);
   };
-  auto response = rest().Do(request, into, into);
-  if (!response) return kit::Fail(response.error());
-  int status = response->statusCode;
+  KIT_TRY_ASSIGN(auto response, rest().Do(request, into, into));
+  int status = response.statusCode;
   if (!wrapper.Errors.empty()) {
     return kit::Fail(kit::rest::ErrorResponse{status, wrapper.Errors}.ToError());
   }
   TaskLookup lookup{models::TaskWrapper{std::move(wrapper.Task)}, ""};
   if (status == 303) {
-    auto location = kit::rest::Location(*response);
-    if (!location) return kit::Fail(location.error());
-    lookup.Location = std::move(*location);
+    KIT_TRY_ASSIGN(lookup.Location, kit::rest::Location(response));
   } else if (status < 200 || status > 299) {
     // A failure without an "errors" text is still a failure, not an empty task.
-    return kit::Fail(kit::rest::ErrorResponse{status, response->body}.ToError());
+    return kit::Fail(kit::rest::ErrorResponse{status, response.body}.ToError());
   }
   return lookup;
 }

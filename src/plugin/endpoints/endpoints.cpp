@@ -69,9 +69,8 @@ bool isHostLabel(std::string_view region) {
 
 kit::Result<std::string> derive(std::string_view cloudName, std::string_view crn,
                                 std::string_view region) {
-  auto key = EnvironmentKey(crn, cloudName);
-  if (!key) return kit::Fail(key.error());
-  return EnvironmentURL(*key, region);
+  KIT_TRY_ASSIGN(auto key, EnvironmentKey(crn, cloudName));
+  return EnvironmentURL(key, region);
 }
 
 }  // namespace

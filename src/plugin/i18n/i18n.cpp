@@ -31,11 +31,9 @@ Current& current() {
 kit::Result<std::shared_ptr<const kit::i18n::Catalogue>> load(std::string_view file) {
   if (file == englishFile) return englishCatalogue();
   const kit::i18n::AssetStore store(resources::EmbeddedFiles());
-  auto content = store.Asset(file);
-  if (!content) return kit::Fail(content.error());
-  auto catalogue = kit::i18n::Catalogue::Parse(*content);
-  if (!catalogue) return kit::Fail(catalogue.error());
-  return std::make_shared<const kit::i18n::Catalogue>(std::move(*catalogue));
+  KIT_TRY_ASSIGN(auto content, store.Asset(file));
+  KIT_TRY_ASSIGN(auto catalogue, kit::i18n::Catalogue::Parse(content));
+  return std::make_shared<const kit::i18n::Catalogue>(std::move(catalogue));
 }
 
 }  // namespace

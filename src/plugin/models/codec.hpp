@@ -38,9 +38,8 @@ kit::Result<T> Decode(const kit::json::Value& json) {
 // Parses the text (ParseJSON) and decodes it.
 template <class T>
 kit::Result<T> DecodeJSON(std::string_view text) {
-  auto json = ParseJSON(text);
-  if (!json) return kit::Fail(json.error());
-  return Decode<T>(*json);
+  KIT_TRY_ASSIGN(auto json, ParseJSON(text));
+  return Decode<T>(json);
 }
 
 // Inventory pages take a faster reader with the same results and errors.

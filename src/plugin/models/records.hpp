@@ -19,6 +19,9 @@ namespace qst::models {
 // when absent. Float literals may be held as kit::json::Raw (see ParseJSON).
 using AnyJSON = kit::json::Value;
 
+// A text member of a request body: left out when absent, written when empty.
+using OptionalText = std::optional<std::string>;
+
 // ---- Deployments
 
 struct Deployment {
@@ -243,10 +246,9 @@ struct Deployables {
 
 // ---- Users and connection templates
 
-// Absent members are left out; an empty text is still written.
 struct User {
-  std::optional<std::string> Username;
-  std::optional<std::string> Password;
+  OptionalText Username;
+  OptionalText Password;
 };
 
 struct UserWrapper {
@@ -261,8 +263,8 @@ struct UserTemplateValues {
 // ---- IP allowlist
 
 struct WhitelistIPAddress {
-  std::optional<std::string> Description;
-  std::optional<std::string> Address;
+  OptionalText Description;
+  OptionalText Address;
 };
 
 struct WhitelistIPAddressWrapper {

@@ -236,6 +236,7 @@ TEST(Quote, EscapesLikeTheHelpShowsThem) {
        "\"/home/u/.norvalecloud/plugins/qst/qstcerts\""},
       {"a\"b\\c", R"("a\"b\\c")"},
       {"tab\there\nnl\x01\x7f", R"("tab\there\nnl\x01\x7f")"},
+      {"\a\b\f\v\r\x1b", R"("\a\b\f\v\r\x1b")"},
       {"caf\xC3\xA9 \xE6\xBC\xA2", "\"caf\xC3\xA9 \xE6\xBC\xA2\""},
       {"nb\xC2\xA0sp", R"("nb\u00a0sp")"},
       {"bad\xff", R"("bad\xff")"},

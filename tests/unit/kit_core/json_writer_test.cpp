@@ -27,6 +27,8 @@ TEST(JsonWriter, IndentsOneLinePerMemberAndKeepsEmptyContainers) {
 TEST(JsonWriter, EscapesControlAndInvalidText) {
   EXPECT_EQ(kit::json::Quote("q\"\\\n\t\x01"), R"("q\"\\\n\t\u0001")");
   EXPECT_EQ(kit::json::Quote("\xff"), R"("\ufffd")");
+  // JSON has no \a or \v.
+  EXPECT_EQ(kit::json::Quote("\a\b\f\r\v"), R"("\u0007\b\f\r\u000b")");
   EXPECT_EQ(kit::json::Quote("\xE2\x80\xA8 ü 漢"), "\"\\u2028 ü 漢\"");
 }
 

@@ -8,6 +8,8 @@
 #include <fstream>
 #include <stdexcept>
 
+#include <gtest/gtest.h>
+
 #include "kit/cli/invocation.hpp"
 #include "kit/configuration/persistor.hpp"
 #include "kit/encoding/base64.hpp"
@@ -61,11 +63,15 @@ Harness::Harness() {
   transport_.Handle(
       [this](const kit::rest::WireRequest& request) -> kit::Result<kit::rest::Response> {
         kit::rest::Response response;
-        auto route = routes_.find(request.method + " " + request.url);
+        const std::string call = request.method + " " + request.url;
+        auto route = routes_.find(call);
         Reply reply{404, R"({"errors":"no route"})"};
         if (route != routes_.end() && !route->second.empty()) {
+          answered_.insert(call);
           reply = route->second.front();
           if (route->second.size() > 1) route->second.pop_front();
+        } else {
+          unrouted_.push_back(call);
         }
         if (reply.status == 0) {
           return kit::Fail(kit::rest::TransportError(request.method, request.url, reply.body));
@@ -92,13 +98,23 @@ Harness::Harness() {
 }
 
 Harness::~Harness() {
+  for (const auto& call : unrouted_) ADD_FAILURE() << "request without a stub: " << call;
+  for (const auto& [call, replies] : routes_) {
+    if (!answered_.contains(call)) ADD_FAILURE() << "stubbed request never made: " << call;
+  }
   kit::terminal::SetColorSetting("");
   std::error_code ignored;
   std::filesystem::remove_all(home, ignored);
 }
 
 void Harness::On(const std::string& method, const std::string& url, std::vector<Reply> replies) {
-  routes_[method + " " + url] = std::deque<Reply>(replies.begin(), replies.end());
+  const std::string call = method + " " + url;
+  routes_[call] = std::deque<Reply>(replies.begin(), replies.end());
+  answered_.erase(call);
+}
+
+void Harness::Drop(const std::string& method, const std::string& url) {
+  routes_.erase(method + " " + url);
 }
 
 void Harness::Inventory(const std::string& name, const std::string& resourceJSON) {

@@ -7,6 +7,7 @@
 #include <deque>
 #include <map>
 #include <memory>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -53,8 +54,12 @@ class Harness {
   ~Harness();
 
   // Answers for "METHOD URL"; successive requests take successive answers and
-  // the last one repeats. Requests without an answer get 404 "no route".
+  // the last one repeats. When the harness goes, the test fails for every
+  // stubbed request never made and every request that had no stub (which
+  // meanwhile gets 404 "no route").
   void On(const std::string& method, const std::string& url, std::vector<Reply> replies);
+  // Removes a stub: the test wants this request never made.
+  void Drop(const std::string& method, const std::string& url);
   // The inventory finds `name` (a JSON Resource with that name) by name.
   void Inventory(const std::string& name, const std::string& resourceJSON);
   // The inventory finds the default test deployment "demo" (CRN kCRN).
@@ -79,6 +84,8 @@ class Harness {
  private:
   kit::rest::FakeTransport transport_;
   std::map<std::string, std::deque<Reply>> routes_;
+  std::set<std::string> answered_;
+  std::vector<std::string> unrouted_;
   std::shared_ptr<kit::configuration::ReadWriter> config_;
   std::unique_ptr<kit::PluginContext> context_;
   std::unique_ptr<kit::terminal::UI> ui_;

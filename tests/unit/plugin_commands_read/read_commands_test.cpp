@@ -212,6 +212,10 @@ TEST_F(About, AFailingDataServicePrintsItsMessageAlone) {
 }
 
 TEST_F(About, LookupFailuresAreReturned) {
+  h.Drop("GET", std::string(kInventory) + "/v1/resource_instances?name=demo");
+  h.Drop("GET", kDeploymentURL);
+  h.On("GET", std::string(kInventory) + "/v1/resource_instances?name=nope",
+       {{404, R"({"errors":"no route"})"}});
   auto outcome = h.Run(NewDeploymentAbout, {"nope"});
   ASSERT_TRUE(outcome.failed());
   EXPECT_FALSE(qst::IsAlreadyReported(outcome.status.error()));
@@ -220,6 +224,7 @@ TEST_F(About, LookupFailuresAreReturned) {
 }
 
 TEST_F(About, ADeploymentNamedByItsCRNIsAskedForByTheSameCRN) {
+  h.Drop("GET", std::string(kInventory) + "/v1/resource_instances?name=demo");
   h.On("GET", std::string(kInventory) + "/v1/resource_instances/" + Encode(kCRN),
        {{200, ResourceJSON("demo")}});
   auto outcome = h.Run(NewDeploymentAbout, {kCRN});
@@ -257,6 +262,8 @@ TEST_F(Cacert, PrintsTheDecodedCertificateOfTheAdministrator) {
 }
 
 TEST_F(Cacert, AGivenUserSkipsTheDeploymentRecord) {
+  h.Drop("GET", kDeploymentURL);
+  h.Drop("GET", connectionsURL("admin"));
   h.On("GET", connectionsURL("reader"),
        {{200,
          R"({"connection":{"cli":{"certificate":{"name":"c","certificate_base64":"YQ=="}}}})"}});

@@ -132,6 +132,20 @@ TEST_F(DataServiceTest, InvalidRequestsAnswerWithTheServiceText) {
        "Deployment crn:v1:nothing not found"},
       {[&] { return Get("/v4/norvale/deployables/db2/groups"); }, 404,
        "Unknown deployable type 'db2'"},
+      {[&] {
+         return Post(pg + "/whitelists/ip_addresses", {{"ip_address", "10.0.0.1"}});
+       },
+       422, "The request body must hold an \"ip_address\" object"},
+      {[&] {
+         return Patch(pg + "/users/admin", {{"user", 1}});
+       },
+       422, "The request body must hold a \"user\" object"},
+      {[&] { return Patch(etcd + "/groups/member", Json::array()); }, 422,
+       "The request body must hold a \"group\" object"},
+      {[&] { return client_->Post(pg + "/users", Auth(), "{", "application/json"); }, 400,
+       "The request body is not valid JSON"},
+      {[&] { return Post(pg + "/users/admin/connections", Json::array()); }, 422,
+       "The request body must be a JSON object"},
   };
   for (std::size_t i = 0; i < cases.size(); ++i) {
     auto r = cases[i].send();
@@ -195,6 +209,70 @@ TEST_F(DataServiceTest, RestartedTaskAnswersSeeOtherWithItsOldRecord) {
   auto unknown = Get("/v4/norvale/tasks/" + Enc(old + "0"));
   EXPECT_EQ(unknown->status, 404);
   EXPECT_TRUE(Body(unknown)["errors"].is_string());
+}
+
+// Which answer a path gets before any handler runs: unknown paths, wrong methods, and
+// the lookups that come first (an unknown deployment or user wins over a wrong method).
+TEST_F(DataServiceTest, RoutesAnswerUnknownPathsAndWrongMethods) {
+  const std::string pg = Deployment("demo-postgres");
+  const std::string nothing = "/v4/norvale/deployments/" + Enc("crn:v1:nothing");
+  struct Case {
+    std::string method, path;
+    int status;
+    std::string errors;  // empty: a success answer holding `key`
+    std::string key;
+  };
+  const std::vector<Case> cases = {
+      {"GET", "/v4/norvale/deployables", 200, "", "deployables"},
+      {"GET", pg, 200, "", "deployment"},
+      {"GET", pg + "/users/admin/connections", 200, "", "connection"},
+      {"GET", pg + "/tasks", 200, "", "tasks"},
+      {"GET", "/v4/norvale", 404, "No such resource: /v4/norvale", ""},
+      {"GET", "/v4/norvale/", 404, "No such resource: /v4/norvale/", ""},
+      {"GET", "/v4/norvale/deployables/", 404, "No such resource: /v4/norvale/deployables/", ""},
+      {"GET", "/v4/norvale/deployments", 404, "No such resource: /v4/norvale/deployments", ""},
+      {"GET", pg + "/whitelists", 404, "No such resource: " + pg + "/whitelists", ""},
+      {"GET", pg + "/users/admin/extra", 404, "No such resource: " + pg + "/users/admin/extra", ""},
+      {"GET", pg + "/groups/member/x", 404, "No such resource: " + pg + "/groups/member/x", ""},
+      {"GET", "/v4/norvale/tasks/a/b", 404, "No such resource: /v4/norvale/tasks/a/b", ""},
+      {"PUT", pg, 405, "Method PUT is not allowed on " + pg, ""},
+      {"DELETE", pg + "/backups", 405, "Method DELETE is not allowed on " + pg + "/backups", ""},
+      {"DELETE", pg + "/whitelists/ip_addresses", 405,
+       "Method DELETE is not allowed on " + pg + "/whitelists/ip_addresses", ""},
+      {"PUT", pg + "/users/admin/connections", 405,
+       "Method PUT is not allowed on " + pg + "/users/admin/connections", ""},
+      {"GET", pg + "/users/admin", 405, "Method GET is not allowed on " + pg + "/users/admin", ""},
+      {"GET", pg + "/groups/nope", 405, "Method GET is not allowed on " + pg + "/groups/nope", ""},
+      {"POST", "/v4/norvale/tasks/x", 405, "Method POST is not allowed on /v4/norvale/tasks/x", ""},
+      {"OPTIONS", "/v4/norvale/backups/x", 405,
+       "Method OPTIONS is not allowed on /v4/norvale/backups/x", ""},
+      // Below deployables only reads exist, whatever the rest of the path.
+      {"POST", "/v4/norvale/deployables/x/y/z", 405,
+       "Method POST is not allowed on /v4/norvale/deployables/x/y/z", ""},
+      // An unknown deployment answers first, whatever follows and whatever the method.
+      {"GET", nothing + "/anything/else", 404, "Deployment crn:v1:nothing not found", ""},
+      {"PUT", nothing, 404, "Deployment crn:v1:nothing not found", ""},
+      {"GET", "/v4/norvale/deployments//users", 404, "Deployment  not found", ""},
+      // So does an unknown user, before the method is looked at.
+      {"GET", pg + "/users/nobody", 404, "User 'nobody' not found", ""},
+      {"GET", pg + "/users/", 404, "User '' not found", ""},
+      {"GET", pg + "/users//connections", 422, "A user name is required", ""},
+  };
+  for (const Case& c : cases) {
+    httplib::Request req;
+    req.method = c.method;
+    req.path = c.path;
+    req.headers = Auth();
+    auto r = client_->send(req);
+    ASSERT_TRUE(r) << c.method << " " << c.path;
+    EXPECT_EQ(r->status, c.status) << c.method << " " << c.path << " " << r->body;
+    if (c.errors.empty()) {
+      EXPECT_TRUE(Body(r).contains(c.key)) << c.method << " " << c.path << " " << r->body;
+    } else {
+      const std::string expected = Json{{"errors", c.errors}}.dump();
+      EXPECT_EQ(r->body, expected) << c.method << " " << c.path;
+    }
+  }
 }
 
 TEST_F(DataServiceTest, DeployablesHaveOnePreferredVersionEach) {

@@ -63,6 +63,30 @@ TEST_F(FaultsTest, RedirectFaults) {
   EXPECT_FALSE(loop && loop->status == 200);
 }
 
+TEST_F(FaultsTest, StoredFaultsNameTheirAction) {
+  const std::vector<std::pair<Json, std::string>> cases = {
+      {{{"status", 503}}, "status"},
+      {{{"malformed", true}}, "malformed"},
+      {{{"truncate", true}}, "truncate"},
+      {{{"close", true}}, "close"},
+      {{{"huge-body", true}, {"status", 502}}, "huge-body"},
+      {{{"redirect-loop", true}}, "redirect-loop"},
+      {{{"no-location-303", true}}, "no-location-303"},
+      {{{"malformed", false}, {"delay-ms", 20}}, "delay"},
+  };
+  for (const auto& [fields, action] : cases) {
+    Json fault = fields;
+    fault["route"] = "/v1";
+    auto r = client_->Post("/_sim/faults", fault.dump(), "application/json");
+    ASSERT_EQ(r->status, 201) << fault.dump() << " " << r->body;
+    EXPECT_EQ(Body(r)["fault"]["action"], action) << fault.dump();
+  }
+  const Json listed = Body(client_->Get("/_sim/faults"))["faults"];
+  ASSERT_EQ(listed.size(), cases.size());
+  for (std::size_t i = 0; i < cases.size(); ++i)
+    EXPECT_EQ(listed[i]["action"], cases[i].second) << i;
+}
+
 TEST_F(FaultsTest, BadDescriptionsAreRefused) {
   for (const Json& fault : {Json{{"route", "/v1"}}, Json{{"route", "v1"}, {"status", 500}},
                             Json{{"route", "/v1"}, {"status", 500}, {"malformed", true}},
