@@ -124,7 +124,10 @@ int resourceTextIndex(std::string_view key) {
   for (std::uint32_t candidates = kResourceTextsByLength[key.size()]; candidates != 0;
        candidates &= candidates - 1) {
     const int i = std::countr_zero(candidates);
-    if (key == kResourceTexts[i].key) return i;
+    // Keys of one length mostly differ in their first byte: compared first,
+    // it spares most full comparisons.
+    const std::string_view candidate = kResourceTexts[i].key;
+    if (key[0] == candidate[0] && key == candidate) return i;
   }
   return -1;
 }
