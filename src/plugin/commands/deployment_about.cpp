@@ -1,13 +1,13 @@
 // deployment-about: show details about a specified deployment.
 #include <string>
+#include <utility>
 
 #include "kit/terminal/ui.hpp"
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
-#include "plugin/commands/service_clients.hpp"
+#include "plugin/commands/record_display.hpp"
 #include "plugin/commands/value_text.hpp"
 #include "plugin/core/arguments.hpp"
-#include "plugin/core/failure.hpp"
 #include "plugin/models/codec.hpp"
 #include "plugin/utils/print_as_json.hpp"
 
@@ -15,8 +15,32 @@ namespace qst::commands {
 
 namespace {
 
-void printAbout(kit::terminal::UI& ui, const models::Deployment& deployment,
-                const models::Resource& resource, bool all) {
+// The deployment as the data service and the inventory describe it.
+struct About {
+  models::DeploymentWrapper wrapper;
+  models::Resource resource;
+};
+
+kit::Result<About> fetch(const DeploymentTarget& target) {
+  KIT_TRY_ASSIGN(auto wrapper, target.client.Deployment(target.resource.CRN));
+  return About{std::move(wrapper), target.resource};
+}
+
+// --all adds the inventory's resource to the data service's record.
+void printJSON(kit::terminal::UI& ui, const About& about, bool all) {
+  if (!all) {
+    PrintAsJSON(ui, models::Encode(about.wrapper));
+    return;
+  }
+  kit::json::Value both = kit::json::Value::object();
+  both["deployment"] = models::Encode(about.wrapper.Deployment);
+  both["resource"] = models::Encode(about.resource);
+  PrintAsJSON(ui, both);
+}
+
+void printTable(kit::terminal::UI& ui, const About& about, bool all) {
+  const models::Deployment& deployment = about.wrapper.Deployment;
+  const models::Resource& resource = about.resource;
   auto table = ui.Table({"", "Field", "Value"});
   table->Add({"Detail", "Id", deployment.ID});
   table->Add({"", "Name", deployment.Name});
@@ -55,32 +79,23 @@ void printAbout(kit::terminal::UI& ui, const models::Deployment& deployment,
 
 kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation) {
   KIT_TRY(RequireExactly(invocation, 1, usage::kNeedInstance));
-  KIT_TRY_ASSIGN(const auto target, LookupDeployment(context, invocation.Arg(0)));
-  auto wrapper = target.client.Deployment(target.resource.CRN);
-  if (!wrapper) return ReportPrinted(context.ui, wrapper.error());
   const bool all = invocation.Bool("all");
-  if (!invocation.Bool("json")) {
-    printAbout(context.ui, wrapper->Deployment, target.resource, all);
-  } else if (all) {
-    kit::json::Value both = kit::json::Value::object();
-    both["deployment"] = models::Encode(wrapper->Deployment);
-    both["resource"] = models::Encode(target.resource);
-    PrintAsJSON(context.ui, both);
-  } else {
-    PrintAsJSON(context.ui, models::Encode(*wrapper));
-  }
-  return {};
+  return ShowDeploymentRecord(
+      context, invocation, fetch, [&](auto& ui, auto& about) { printJSON(ui, about, all); },
+      [&](auto& ui, auto& about) { printTable(ui, about, all); });
 }
 
 }  // namespace
 
 Command NewDeploymentAbout(const CommandDefaults& /*defaults*/) {
-  return {.metadata = {.Name = "deployment-about",
-                       .ShortName = "about",
-                       .Description = "Show details about a specified deployment",
-                       .Usage = "norvalecloud qst deployment-about <deploymentid>",
-                       .Flags = {flags::Json(), flags::AllAbout()}},
-          .run = run};
+  Metadata metadata = {
+      .Name = "deployment-about",
+      .ShortName = "about",
+      .Description = "Show details about a specified deployment",
+      .Usage = "norvalecloud qst deployment-about <deploymentid>",
+      .Flags = {flags::Json(), flags::AllAbout()},
+  };
+  return {std::move(metadata), run};
 }
 
 }  // namespace qst::commands

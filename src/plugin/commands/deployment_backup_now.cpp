@@ -1,4 +1,6 @@
 // deployment-backup-now: initiate an on-demand backup on a specified deployment.
+#include <utility>
+
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
 #include "plugin/commands/task_launch.hpp"
@@ -23,12 +25,14 @@ kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation)
 }  // namespace
 
 Command NewDeploymentBackupNow(const CommandDefaults& /*defaults*/) {
-  return {.metadata = {.Name = "deployment-backup-now",
-                       .ShortName = "backup-now",
-                       .Description = "Initiate an on-demand backup on a specified deployment",
-                       .Usage = "norvalecloud qst backup-now <deploymentid>",
-                       .Flags = {flags::Json(), flags::Nowait()}},
-          .run = run};
+  Metadata metadata = {
+      .Name = "deployment-backup-now",
+      .ShortName = "backup-now",
+      .Description = "Initiate an on-demand backup on a specified deployment",
+      .Usage = "norvalecloud qst backup-now <deploymentid>",
+      .Flags = {flags::Json(), flags::Nowait()},
+  };
+  return {std::move(metadata), run};
 }
 
 }  // namespace qst::commands

@@ -6,9 +6,8 @@
 #include "kit/terminal/ui.hpp"
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
-#include "plugin/commands/service_clients.hpp"
+#include "plugin/commands/record_display.hpp"
 #include "plugin/core/arguments.hpp"
-#include "plugin/core/failure.hpp"
 #include "plugin/models/codec.hpp"
 #include "plugin/utils/print_as_json.hpp"
 
@@ -53,31 +52,34 @@ void printJSON(kit::terminal::UI& ui, models::List<models::Backup> backups, bool
   }
 }
 
+// The deployment's backups, the newest first.
+kit::Result<models::List<models::Backup>> newestFirst(const DeploymentTarget& target) {
+  KIT_TRY_ASSIGN(auto backups, target.client.Backups(target.resource.CRN));
+  std::sort(backups.begin(), backups.end(), models::BackupByDateDescending{});
+  return backups;
+}
+
 kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation) {
   KIT_TRY(RequireExactly(invocation, 1, usage::kNeedInstance));
-  KIT_TRY_ASSIGN(const auto target, LookupDeployment(context, invocation.Arg(0)));
-  auto backups = target.client.Backups(target.resource.CRN);
-  if (!backups) return ReportPrinted(context.ui, backups.error());
-  std::sort(backups->begin(), backups->end(), models::BackupByDateDescending{});
   const bool scheduled = invocation.Bool("scheduled");
   const bool first = invocation.Bool("first");
-  if (invocation.Bool("json")) {
-    printJSON(context.ui, std::move(*backups), scheduled, first);
-  } else {
-    printTable(context.ui, *backups, scheduled, first);
-  }
-  return {};
+  return ShowDeploymentRecord(
+      context, invocation, newestFirst,
+      [&](auto& ui, auto& backups) { printJSON(ui, std::move(backups), scheduled, first); },
+      [&](auto& ui, auto& backups) { printTable(ui, backups, scheduled, first); });
 }
 
 }  // namespace
 
 Command NewDeploymentBackupsList(const CommandDefaults& /*defaults*/) {
-  return {.metadata = {.Name = "deployment-backups-list",
-                       .ShortName = "backups",
-                       .Description = "List all backups for a specified deployment",
-                       .Usage = "norvalecloud qst deployment-backups-list <deploymentid>",
-                       .Flags = {flags::Json(), flags::Scheduled(), flags::First()}},
-          .run = run};
+  Metadata metadata = {
+      .Name = "deployment-backups-list",
+      .ShortName = "backups",
+      .Description = "List all backups for a specified deployment",
+      .Usage = "norvalecloud qst deployment-backups-list <deploymentid>",
+      .Flags = {flags::Json(), flags::Scheduled(), flags::First()},
+  };
+  return {std::move(metadata), run};
 }
 
 }  // namespace qst::commands

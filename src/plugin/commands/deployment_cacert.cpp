@@ -1,5 +1,6 @@
 // deployment-cacert: display (or save) decoded certificate for specified deployment.
 #include <string>
+#include <utility>
 
 #include "kit/encoding/base64.hpp"
 #include "kit/terminal/ui.hpp"
@@ -59,14 +60,14 @@ kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation)
 }  // namespace
 
 Command NewDeploymentCacert(const CommandDefaults& defaults) {
-  return {
-      .metadata = {.Name = "deployment-cacert",
-                   .ShortName = "cacert",
-                   .Description = "Display (or save) decoded certificate for specified deployment",
-                   .Usage = "norvalecloud qst deployment-cacert <deploymentid> [--save]",
-                   .Flags = {flags::User(), flags::CertRoot(defaults.certRoot), flags::Save(),
-                             flags::Json()}},
-      .run = run};
+  Metadata metadata = {
+      .Name = "deployment-cacert",
+      .ShortName = "cacert",
+      .Description = "Display (or save) decoded certificate for specified deployment",
+      .Usage = "norvalecloud qst deployment-cacert <deploymentid> [--save]",
+      .Flags = {flags::User(), flags::CertRoot(defaults.certRoot), flags::Save(), flags::Json()},
+  };
+  return {std::move(metadata), run};
 }
 
 }  // namespace qst::commands

@@ -1,4 +1,6 @@
 // deployment-configuration: change the configuration of a specified deployment.
+#include <utility>
+
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/configuration_settings.hpp"
 #include "plugin/commands/flags.hpp"
@@ -24,13 +26,14 @@ kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation)
 }  // namespace
 
 Command NewDeploymentConfiguration(const CommandDefaults& /*defaults*/) {
-  return {.metadata = {.Name = "deployment-configuration",
-                       .ShortName = "configuration",
-                       .Description = "Change the configuration of a specified deployment",
-                       .Usage = "norvalecloud qst deployment-configuration <deploymentid> "
-                                "<settings JSON>",
-                       .Flags = {flags::Json(), flags::Nowait()}},
-          .run = run};
+  Metadata metadata = {
+      .Name = "deployment-configuration",
+      .ShortName = "configuration",
+      .Description = "Change the configuration of a specified deployment",
+      .Usage = "norvalecloud qst deployment-configuration <deploymentid> <settings JSON>",
+      .Flags = {flags::Json(), flags::Nowait()},
+  };
+  return {std::move(metadata), run};
 }
 
 }  // namespace qst::commands

@@ -94,16 +94,17 @@ kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation)
 }  // namespace
 
 Command NewDeploymentConnections(const CommandDefaults& defaults) {
-  return {.metadata = {.Name = "deployment-connections",
-                       .ShortName = "cxn",
-                       .Description = "Show connection strings for specified deployment (or "
-                                      "starts an interactive connection with -s/--start)",
-                       .Usage = "norvalecloud qst cxn <deploymentid> [-s] [-u username] [-p "
-                                "password]",
-                       .Flags = {flags::User(), flags::Password(),
-                                 flags::CertRoot(defaults.certRoot), flags::Only(),
-                                 flags::AllConnections(), flags::Start(), flags::Json()}},
-          .run = run};
+  Metadata metadata = {
+      .Name = "deployment-connections",
+      .ShortName = "cxn",
+      .Description =
+          "Show connection strings for specified deployment (or starts an interactive connection "
+          "with -s/--start)",
+      .Usage = "norvalecloud qst cxn <deploymentid> [-s] [-u username] [-p password]",
+      .Flags = {flags::User(), flags::Password(), flags::CertRoot(defaults.certRoot), flags::Only(),
+                flags::AllConnections(), flags::Start(), flags::Json()},
+  };
+  return {std::move(metadata), run};
 }
 
 }  // namespace qst::commands

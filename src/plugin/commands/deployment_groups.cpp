@@ -1,10 +1,11 @@
 // deployment-groups: show group information for a specified deployment.
+#include <utility>
+
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
 #include "plugin/commands/group_table.hpp"
-#include "plugin/commands/service_clients.hpp"
+#include "plugin/commands/record_display.hpp"
 #include "plugin/core/arguments.hpp"
-#include "plugin/core/failure.hpp"
 #include "plugin/models/codec.hpp"
 #include "plugin/utils/print_as_json.hpp"
 
@@ -12,28 +13,31 @@ namespace qst::commands {
 
 namespace {
 
+void printJSON(kit::terminal::UI& ui, const models::List<models::Group>& groups) {
+  PrintAsJSON(ui, models::Encode(models::Groups{groups}));
+}
+
+void printTable(kit::terminal::UI& ui, const models::List<models::Group>& groups) {
+  PrintGroupTable(ui, groups, kGroupLabel);
+}
+
 kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation) {
   KIT_TRY(RequireExactly(invocation, 1, usage::kNeedInstance));
-  KIT_TRY_ASSIGN(const auto target, LookupDeployment(context, invocation.Arg(0)));
-  auto groups = target.client.DeploymentGroups(target.resource.CRN);
-  if (!groups) return ReportPrinted(context.ui, groups.error());
-  if (invocation.Bool("json")) {
-    PrintAsJSON(context.ui, models::Encode(models::Groups{*groups}));
-  } else {
-    PrintGroupTable(context.ui, *groups, kGroupLabel);
-  }
-  return {};
+  return ShowDeploymentRecord(context, invocation, &api::QuillstoneClient::DeploymentGroups,
+                              printJSON, printTable);
 }
 
 }  // namespace
 
 Command NewDeploymentGroups(const CommandDefaults& /*defaults*/) {
-  return {.metadata = {.Name = "deployment-groups",
-                       .ShortName = "groups",
-                       .Description = "Show group information for a specified deployment",
-                       .Usage = "norvalecloud qst deployment-groups <deploymentid>",
-                       .Flags = {flags::Json()}},
-          .run = run};
+  Metadata metadata = {
+      .Name = "deployment-groups",
+      .ShortName = "groups",
+      .Description = "Show group information for a specified deployment",
+      .Usage = "norvalecloud qst deployment-groups <deploymentid>",
+      .Flags = {flags::Json()},
+  };
+  return {std::move(metadata), run};
 }
 
 }  // namespace qst::commands

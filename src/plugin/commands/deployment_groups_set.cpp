@@ -1,6 +1,7 @@
 // deployment-groups-set: set group information for a specified deployment.
 #include <string>
 #include <string_view>
+#include <utility>
 
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
@@ -27,23 +28,23 @@ kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation)
     return kit::Fail(std::string(kNoAllocationGiven), kit::Error::Kind::Usage);
   }
   return StartDeploymentTask(
-      context, invocation,
-      "The groups are being set with this task:", [&](const DeploymentTarget& target) {
-        return target.client.DeploymentGroupsSet(target.resource.CRN, invocation.Arg(1), change);
-      });
+      context, invocation, "The groups are being set with this task:",
+      DeploymentCall(&api::QuillstoneClient::DeploymentGroupsSet, invocation.Arg(1), change));
 }
 
 }  // namespace
 
 Command NewDeploymentGroupsSet(const CommandDefaults& /*defaults*/) {
-  return {.metadata = {.Name = "deployment-groups-set",
-                       .ShortName = "groups-set",
-                       .Description = "Set group information for a specified deployment",
-                       .Usage = "norvalecloud qst deployment-groups-set <deploymentid> <memberid> "
-                                "[--memory <val>] [--cpu <val>]",
-                       .Flags = {flags::Json(), flags::Memory(), flags::Cpu(), flags::Nowait(),
-                                 flags::Disk()}},
-          .run = run};
+  Metadata metadata = {
+      .Name = "deployment-groups-set",
+      .ShortName = "groups-set",
+      .Description = "Set group information for a specified deployment",
+      .Usage =
+          "norvalecloud qst deployment-groups-set <deploymentid> <memberid> [--memory <val>] "
+          "[--cpu <val>]",
+      .Flags = {flags::Json(), flags::Memory(), flags::Cpu(), flags::Nowait(), flags::Disk()},
+  };
+  return {std::move(metadata), run};
 }
 
 }  // namespace qst::commands

@@ -1,4 +1,6 @@
 // deployment-user-delete: delete a user on a specified deployment.
+#include <utility>
+
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
 #include "plugin/commands/task_launch.hpp"
@@ -10,22 +12,21 @@ namespace {
 
 kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation) {
   KIT_TRY(RequireExactly(invocation, 2, usage::kNeedInstanceAndUser));
-  return StartDeploymentTask(
-      context, invocation,
-      "The user is being deleted with this task:", [&](const DeploymentTarget& target) {
-        return target.client.UserDelete(target.resource.CRN, invocation.Arg(1));
-      });
+  return StartDeploymentTask(context, invocation, "The user is being deleted with this task:",
+                             DeploymentCall(&api::QuillstoneClient::UserDelete, invocation.Arg(1)));
 }
 
 }  // namespace
 
 Command NewDeploymentUserDelete(const CommandDefaults& /*defaults*/) {
-  return {.metadata = {.Name = "deployment-user-delete",
-                       .ShortName = "user-delete",
-                       .Description = "Delete a user on a specified deployment",
-                       .Usage = "norvalecloud qst deployment-user-delete <deployableid> <username>",
-                       .Flags = {flags::Json(), flags::Nowait()}},
-          .run = run};
+  Metadata metadata = {
+      .Name = "deployment-user-delete",
+      .ShortName = "user-delete",
+      .Description = "Delete a user on a specified deployment",
+      .Usage = "norvalecloud qst deployment-user-delete <deployableid> <username>",
+      .Flags = {flags::Json(), flags::Nowait()},
+  };
+  return {std::move(metadata), run};
 }
 
 }  // namespace qst::commands

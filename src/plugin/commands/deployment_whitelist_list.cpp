@@ -1,10 +1,11 @@
 // deployment-whitelist-list: list the IP address whitelist of the specified deployment.
+#include <utility>
+
 #include "kit/terminal/ui.hpp"
 #include "plugin/commands/command_table.hpp"
 #include "plugin/commands/flags.hpp"
-#include "plugin/commands/service_clients.hpp"
+#include "plugin/commands/record_display.hpp"
 #include "plugin/core/arguments.hpp"
-#include "plugin/core/failure.hpp"
 #include "plugin/models/codec.hpp"
 #include "plugin/utils/print_as_json.hpp"
 
@@ -12,33 +13,36 @@ namespace qst::commands {
 
 namespace {
 
-kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation) {
-  KIT_TRY(RequireExactly(invocation, 1, usage::kNeedInstance));
-  KIT_TRY_ASSIGN(const auto target, LookupDeployment(context, invocation.Arg(0)));
-  auto addresses = target.client.WhitelistedIPAddresses(target.resource.CRN);
-  if (!addresses) return ReportPrinted(context.ui, addresses.error());
-  if (invocation.Bool("json")) {
-    PrintAsJSON(context.ui, models::Encode(models::WhitelistIPAddressListWrapper{*addresses}));
-    return {};
-  }
-  auto table = context.ui.Table({"Address", "Description"});
+void printJSON(kit::terminal::UI& ui, const models::List<models::WhitelistIPAddress>& addresses) {
+  PrintAsJSON(ui, models::Encode(models::WhitelistIPAddressListWrapper{addresses}));
+}
+
+void printTable(kit::terminal::UI& ui, const models::List<models::WhitelistIPAddress>& addresses) {
+  auto table = ui.Table({"Address", "Description"});
   // An entry sent without one of its members shows an empty cell there.
-  for (const auto& entry : *addresses) {
+  for (const auto& entry : addresses) {
     table->Add({entry.Address.value_or(""), entry.Description.value_or("")});
   }
   table->Print();
-  return {};
+}
+
+kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation) {
+  KIT_TRY(RequireExactly(invocation, 1, usage::kNeedInstance));
+  return ShowDeploymentRecord(context, invocation, &api::QuillstoneClient::WhitelistedIPAddresses,
+                              printJSON, printTable);
 }
 
 }  // namespace
 
 Command NewDeploymentWhitelistList(const CommandDefaults& /*defaults*/) {
-  return {.metadata = {.Name = "deployment-whitelist-list",
-                       .ShortName = "wl-ls",
-                       .Description = "List the IP address whitelist of the specified deployment",
-                       .Usage = "norvalecloud qst deployment-whitelist-list <deployableid>",
-                       .Flags = {flags::Json()}},
-          .run = run};
+  Metadata metadata = {
+      .Name = "deployment-whitelist-list",
+      .ShortName = "wl-ls",
+      .Description = "List the IP address whitelist of the specified deployment",
+      .Usage = "norvalecloud qst deployment-whitelist-list <deployableid>",
+      .Flags = {flags::Json()},
+  };
+  return {std::move(metadata), run};
 }
 
 }  // namespace qst::commands

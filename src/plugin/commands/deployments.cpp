@@ -1,6 +1,7 @@
 // deployments: list all deployments.
 #include <cstddef>
 #include <string>
+#include <utility>
 
 #include "kit/core/heap.hpp"
 #include "kit/terminal/color.hpp"
@@ -70,12 +71,14 @@ kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation)
 }  // namespace
 
 Command NewDeployments(const CommandDefaults& /*defaults*/) {
-  return {.metadata = {.Name = "deployments",
-                       .ShortName = "ls",
-                       .Description = "List all deployments",
-                       .Usage = "norvalecloud qst deployments",
-                       .Flags = {flags::Json(), flags::AllDeployments()}},
-          .run = run};
+  Metadata metadata = {
+      .Name = "deployments",
+      .ShortName = "ls",
+      .Description = "List all deployments",
+      .Usage = "norvalecloud qst deployments",
+      .Flags = {flags::Json(), flags::AllDeployments()},
+  };
+  return {std::move(metadata), run};
 }
 
 }  // namespace qst::commands

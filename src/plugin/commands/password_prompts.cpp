@@ -21,20 +21,17 @@ kit::Result<std::string> AskNewPassword(kit::terminal::UI& ui) {
   return password;
 }
 
-RunFunction UserPasswordTask(UserPasswordRequest request, std::string_view launchMessage) {
-  return [=](CommandContext& context, const kit::cli::Invocation& invocation) -> kit::Status {
-    KIT_TRY(RequireOneOf(invocation, {2, 3}, usage::kNeedInstanceAndUser));
-    std::string password;
-    if (invocation.NArg() == 3) {
-      password = invocation.Arg(2);
-    } else {
-      KIT_TRY_ASSIGN(password, AskNewPassword(context.ui));
-    }
-    return StartDeploymentTask(
-        context, invocation, launchMessage, [&](const DeploymentTarget& target) {
-          return (target.client.*request)(target.resource.CRN, invocation.Arg(1), password);
-        });
-  };
+kit::Status StartUserPasswordTask(CommandContext& context, const kit::cli::Invocation& invocation,
+                                  UserPasswordRequest request, std::string_view launchMessage) {
+  KIT_TRY(RequireOneOf(invocation, {2, 3}, usage::kNeedInstanceAndUser));
+  std::string password;
+  if (invocation.NArg() == 3) {
+    password = invocation.Arg(2);
+  } else {
+    KIT_TRY_ASSIGN(password, AskNewPassword(context.ui));
+  }
+  return StartDeploymentTask(context, invocation, launchMessage,
+                             DeploymentCall(request, invocation.Arg(1), password));
 }
 
 }  // namespace qst::commands

@@ -9,7 +9,7 @@
 #include "kit/core/result.hpp"
 #include "kit/terminal/ui.hpp"
 #include "plugin/api/quillstone.hpp"
-#include "plugin/core/command.hpp"
+#include "plugin/core/command_context.hpp"
 #include "plugin/models/records.hpp"
 
 namespace qst::commands {
@@ -33,6 +33,7 @@ using UserPasswordRequest = kit::Result<models::TaskWrapper> (api::QuillstoneCli
 // three positional arguments, the password from the third one or from the
 // two questions of AskNewPassword (before any request), then `request` for the
 // user of the second one, reported as StartDeploymentTask does.
-RunFunction UserPasswordTask(UserPasswordRequest request, std::string_view launchMessage);
+kit::Status StartUserPasswordTask(CommandContext& context, const kit::cli::Invocation& invocation,
+                                  UserPasswordRequest request, std::string_view launchMessage);
 
 }  // namespace qst::commands

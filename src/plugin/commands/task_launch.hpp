@@ -17,6 +17,15 @@ namespace qst::commands {
 // command's.
 using TaskRequest = std::function<kit::Result<models::TaskWrapper>(const DeploymentTarget& target)>;
 
+// The request that calls `call`, a member of the data-service client, with
+// the deployment's CRN followed by `arguments` (kept as copies).
+template <typename Call, typename... Arguments>
+TaskRequest DeploymentCall(Call call, Arguments... arguments) {
+  return [=](const DeploymentTarget& target) {
+    return (target.client.*call)(target.resource.CRN, arguments...);
+  };
+}
+
 // Looks up the deployment that the first positional argument names, sends
 // `request` and reports the task it started:
 // - with --json: the TaskWrapper as JSON, nothing else, no wait;

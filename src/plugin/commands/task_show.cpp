@@ -1,5 +1,6 @@
 // task-show: show information about a specified task (and wait on it if running).
 #include <string>
+#include <utility>
 
 #include "kit/terminal/color.hpp"
 #include "kit/terminal/ui.hpp"
@@ -47,13 +48,14 @@ kit::Status run(CommandContext& context, const kit::cli::Invocation& invocation)
 }  // namespace
 
 Command NewTaskShow(const CommandDefaults& /*defaults*/) {
-  return {.metadata = {.Name = "task-show",
-                       .ShortName = "task",
-                       .Description =
-                           "Show information about a specified task (and wait on it if running)",
-                       .Usage = "norvalecloud qst task <taskid>",
-                       .Flags = {flags::Json(), flags::Nowait()}},
-          .run = run};
+  Metadata metadata = {
+      .Name = "task-show",
+      .ShortName = "task",
+      .Description = "Show information about a specified task (and wait on it if running)",
+      .Usage = "norvalecloud qst task <taskid>",
+      .Flags = {flags::Json(), flags::Nowait()},
+  };
+  return {std::move(metadata), run};
 }
 
 }  // namespace qst::commands
