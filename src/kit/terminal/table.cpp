@@ -31,14 +31,23 @@ PrintableTable::PrintableTable(std::ostream& writer, std::vector<std::string> he
 
 void PrintableTable::Add(std::vector<std::string> cells) {
   if (cells.empty()) return;
-  // Cells carry service text: control characters are shown, not obeyed.
+  // Cells carry service text: control characters are shown, not obeyed. Plain
+  // printable ASCII, the usual cell, is taken as it is.
+  bool plain = true;
+  bool multiLine = false;
   for (auto& cell : cells) {
+    if (PrintableASCII(cell)) continue;
+    plain = false;
     if (NeedsVisibleEscapes(cell)) cell = Visible(cell);
+    multiLine = multiLine || cell.find('\n') != std::string::npos;
   }
-  const bool multiLine = std::any_of(cells.begin(), cells.end(), [](const std::string& cell) {
-    return cell.find('\n') != std::string::npos;
-  });
+  if (plain) {
+    for (const auto& cell : cells) widths_.push_back(cell.size());
+    rows_.push_back(std::move(cells));
+    return;
+  }
   if (!multiLine) {
+    for (const auto& cell : cells) widths_.push_back(VisibleWidth(cell));
     rows_.push_back(std::move(cells));
     return;
   }
@@ -54,6 +63,7 @@ void PrintableTable::Add(std::vector<std::string> cells) {
     row.reserve(cells.size());
     for (const auto& cellLines : lines) {
       row.emplace_back(k < cellLines.size() ? cellLines[k] : std::string_view());
+      widths_.push_back(VisibleWidth(row.back()));
     }
     rows_.push_back(std::move(row));
   }
@@ -72,19 +82,14 @@ void PrintableTable::appendCell(std::string& out, std::size_t column, std::strin
 }
 
 std::string PrintableTable::Render() {
-  // Widths of the pending cells, row after row, measured once.
-  std::vector<std::size_t> widths;
-  std::size_t cellCount = 0;
+  // The pending cells' widths were measured as they were added.
+  const std::size_t cellCount = widths_.size();
   std::size_t byteCount = 0;
-  for (const auto& row : rows_) {
-    cellCount += row.size();
-    for (const auto& cell : row) byteCount += cell.size();
-  }
-  widths.reserve(cellCount);
+  std::size_t next = 0;
   for (const auto& row : rows_) {
     for (std::size_t i = 0; i < row.size(); ++i) {
-      const std::size_t width = VisibleWidth(row[i]);
-      widths.push_back(width);
+      byteCount += row[i].size();
+      const std::size_t width = widths_[next++];
       if (i < maxSizes_.size()) maxSizes_[i] = std::max(maxSizes_[i], width);
     }
   }
@@ -108,10 +113,10 @@ std::string PrintableTable::Render() {
     headerPrinted_ = true;
   }
   const bool colored = ColorsActive();
-  std::size_t next = 0;
+  next = 0;
   for (const auto& row : rows_) {
     for (std::size_t i = 0; i < row.size(); ++i) {
-      const std::size_t width = widths[next++];
+      const std::size_t width = widths_[next++];
       if (i == 0 && colored) {
         appendCell(out, i, ColorizeBold(row[i], TableContentHeaderColor), width);
       } else {
@@ -121,6 +126,7 @@ std::string PrintableTable::Render() {
     out += '\n';
   }
   rows_.clear();
+  widths_.clear();
   return out;
 }
 

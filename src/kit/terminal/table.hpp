@@ -43,6 +43,8 @@ class PrintableTable : public Table {
   bool headerPrinted_ = false;
   std::vector<std::size_t> maxSizes_;
   std::vector<std::vector<std::string>> rows_;
+  // Display widths of the pending cells, row after row.
+  std::vector<std::size_t> widths_;
 };
 
 std::unique_ptr<Table> NewTable(std::ostream& writer, std::vector<std::string> headers);

@@ -41,6 +41,13 @@ std::size_t DisplayWidth(std::string_view text) {
   return width;
 }
 
+bool PrintableASCII(std::string_view text) {
+  for (const char c : text) {
+    if (static_cast<unsigned char>(c - 0x20) >= 0x5F) return false;
+  }
+  return true;
+}
+
 std::size_t VisibleWidth(std::string_view text) {
   if (text.find('\x1b') == std::string_view::npos) return DisplayWidth(text);
   return DisplayWidth(Decolorize(text));

@@ -15,4 +15,8 @@ std::size_t DisplayWidth(std::string_view text);
 // DisplayWidth of the text with its colour sequences removed.
 std::size_t VisibleWidth(std::string_view text);
 
+// Whether every byte is printable ASCII (space to tilde): such text needs no
+// escaping, holds no line break, and its width is its length.
+bool PrintableASCII(std::string_view text);
+
 }  // namespace kit::terminal

@@ -63,6 +63,12 @@ bool needsGeneralParser(std::string_view text) {
 bool allASCII(std::string_view text) {
   constexpr std::uint64_t kHighBits = 0x8080808080808080u;
   std::size_t i = 0;
+  // Four words at a time, one test for all of them.
+  for (; i + 32 <= text.size(); i += 32) {
+    std::uint64_t words[4];
+    std::memcpy(words, text.data() + i, sizeof words);
+    if (((words[0] | words[1] | words[2] | words[3]) & kHighBits) != 0) return false;
+  }
   for (; i + 8 <= text.size(); i += 8) {
     std::uint64_t word;
     std::memcpy(&word, text.data() + i, sizeof word);
@@ -118,7 +124,10 @@ int resourceTextIndex(std::string_view key) {
   for (std::uint32_t candidates = kResourceTextsByLength[key.size()]; candidates != 0;
        candidates &= candidates - 1) {
     const int i = std::countr_zero(candidates);
-    if (key == kResourceTexts[i].key) return i;
+    // Keys of one length mostly differ in their first byte: compared first,
+    // it spares most full comparisons.
+    const std::string_view candidate = kResourceTexts[i].key;
+    if (key[0] == candidate[0] && key == candidate) return i;
   }
   return -1;
 }
@@ -412,8 +421,9 @@ std::optional<ResourcesResponse> ReadResourcesPageFast(const std::string& text,
   ResourcesResponse page;
   PageReader handler(page, members == ResourceMembers::All ? kAllTexts : kListedTexts);
   rapidjson::Reader reader;
-  constexpr unsigned kFlags =
-      rapidjson::kParseIterativeFlag | rapidjson::kParseNumbersAsStringsFlag;
+  // The recursive reader, which is the faster one: its depth stays bounded,
+  // because the handler refuses to open a container beyond kMaxJSONDepth.
+  constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
   bool parsed = false;
   if (allASCII(text)) {
     // Read in place in a copy: strings are handed over where they stand

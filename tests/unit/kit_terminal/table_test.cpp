@@ -4,6 +4,7 @@
 
 #include <sstream>
 
+#include "kit/terminal/visible.hpp"
 #include "kit/terminal/width.hpp"
 #include "terminal_test_support.hpp"
 
@@ -63,6 +64,52 @@ TEST(Table, PadsByDisplayWidth) {
             "\xf0\x9f\x98\x80     emoji   \n"
             "\xc2\xb1      ambiguous   \n"
             "\xef\xbc\xa1     fullwidth   \n");
+}
+
+// Plain printable ASCII cells skip escaping and width measurement; every cell
+// must still come out as the general path shows and pads it.
+TEST(Table, PlainCellsAlignAsTheGeneralPathWould) {
+  const std::vector<std::string> cells = {
+      "",
+      "deployment-00042",
+      " ~!\"#$%&'()*+,-./09:;<=>?@AZ[\\]^_`az{|}",
+      "tab\there",
+      "del\x7f",
+      "bell\x07",
+      "esc\x1b[2J",
+      "\x1b[1;36mown\x1b[0m",
+      "c1\xc2\x9b",
+      "\xe4\xb8\xad\xe6\x96\x87",
+      "e\xcc\x81",
+      "\xc2\xb1",
+      "\xff",
+  };
+  for (bool colour : {false, true}) {
+    ScopedColors scoped(colour);
+    for (const auto& cell : cells) {
+      const std::string shown = Visible(cell);
+      if (PrintableASCII(cell)) {
+        EXPECT_EQ(DisplayWidth(cell), cell.size()) << cell;
+        EXPECT_EQ(shown, cell);
+      }
+      std::ostringstream out;
+      auto table = NewTable(out, {"N", "V"});
+      table->Add({cell, "v"});
+      table->Add({"x", "w"});
+      table->Print();
+      const std::size_t width = std::max<std::size_t>(VisibleWidth(shown), 1);
+      const std::string first = colour ? ColorizeBold(shown, TableContentHeaderColor) : shown;
+      const std::string other = colour ? ColorizeBold("x", TableContentHeaderColor) : "x";
+      const std::string header = colour ? ColorizeBold("N", HeaderColor) +
+                                              std::string(width - 1, ' ') + "   " +
+                                              ColorizeBold("V", HeaderColor)
+                                        : "N" + std::string(width - 1, ' ') + "   V";
+      EXPECT_EQ(out.str(), header + "   \n" + first +
+                               std::string(width - VisibleWidth(shown), ' ') + "   v   \n" + other +
+                               std::string(width - 1, ' ') + "   w   \n")
+          << cell;
+    }
+  }
 }
 
 TEST(DisplayWidth, CountsTerminalColumns) {

@@ -132,6 +132,9 @@ TEST(ResourcesPage, AnythingElseGetsTheGeneralResultOrError) {
       "null",
       R"({"resources":[],"x":)" + deep + "}",
       R"({"resources":[],"x":)" + tooDeep + "}",
+      // Nesting far beyond the limit, cut off: read no deeper than the limit.
+      R"({"resources":[{"x":)" + std::string(200000, '['),
+      R"({"resources":[],"x":)" + std::string(200000, '['),
   };
   for (const auto& text : cases) {
     const std::string reference = general(text);
