@@ -21,22 +21,21 @@ template <class T, class Decode>
 kit::Result<T> inventoryFetch(const kit::rest::Client& client, const kit::rest::Request& request,
                               Decode&& decode) {
   models::InventoryError failure;
-  auto response = client.Do(request, nullptr, [&failure](const kit::json::Value& value) {
-    return models::Decode(value, failure);
-  });
-  if (!response) return kit::Fail(response.error());
-  if (response->statusCode < 200 || response->statusCode > 299) {
+  KIT_TRY_ASSIGN(auto response,
+                 client.Do(request, nullptr, [&failure](const kit::json::Value& value) {
+                   return models::Decode(value, failure);
+                 }));
+  if (response.statusCode < 200 || response.statusCode > 299) {
     if (!failure.IsEmpty()) {
-      return kit::Fail(failure.Text(), kit::Error::Kind::Http, response->statusCode);
+      return kit::Fail(failure.Text(), kit::Error::Kind::Http, response.statusCode);
     }
-    return kit::Fail(kit::rest::ErrorResponse{response->statusCode, response->body}.ToError());
+    return kit::Fail(kit::rest::ErrorResponse{response.statusCode, response.body}.ToError());
   }
-  auto withBody = detail::ensureBody(std::move(response));
-  if (!withBody) return kit::Fail(withBody.error());
-  kit::Result<T> record = decode(withBody->body);
+  KIT_TRY_ASSIGN(const auto withBody, detail::ensureBody(std::move(response)));
+  kit::Result<T> record = decode(withBody.body);
   if (!record) {
     return kit::Fail(
-        kit::Error(record.error().message, kit::Error::Kind::Decode, withBody->statusCode));
+        kit::Error(record.error().message, kit::Error::Kind::Decode, withBody.statusCode));
   }
   return record;
 }
@@ -71,11 +70,8 @@ kit::Status walkPages(const kit::rest::Client& client, const std::string& endpoi
     if (!seen.insert(page.NextURL).second) {
       return kit::Fail("The inventory service returned the page " + page.NextURL + " twice");
     }
-    auto url = NextPageURL(endpoint, page.NextURL);
-    if (!url) return kit::Fail(url.error());
-    auto next = fetchPage(client, kit::rest::GetRequest(*url), members);
-    if (!next) return kit::Fail(next.error());
-    page = std::move(*next);
+    KIT_TRY_ASSIGN(const auto url, NextPageURL(endpoint, page.NextURL));
+    KIT_TRY_ASSIGN(page, fetchPage(client, kit::rest::GetRequest(url), members));
   }
 }
 
@@ -96,11 +92,11 @@ kit::Result<models::Resource> InventoryClient::GetResource(std::string_view name
         rest(), kit::rest::GetRequest(url + "/" + kit::rest::QueryEscape(nameOrCRN)));
   }
 
-  auto first = inventoryFetch<models::ResourcesResponse>(
-      rest(), kit::rest::GetRequest(url).Query("name", std::string(nameOrCRN)));
-  if (!first) return kit::Fail(first.error());
+  KIT_TRY_ASSIGN(auto first,
+                 inventoryFetch<models::ResourcesResponse>(
+                     rest(), kit::rest::GetRequest(url).Query("name", std::string(nameOrCRN))));
   std::optional<models::Resource> match;
-  KIT_TRY(walkPages(rest(), endpoint(), std::move(*first), models::ResourceMembers::All,
+  KIT_TRY(walkPages(rest(), endpoint(), std::move(first), models::ResourceMembers::All,
                     [&](models::ResourcesResponse& page) {
                       for (auto& resource : page.Resources) {
                         if (resource.Name == nameOrCRN) {
@@ -122,9 +118,8 @@ kit::Status InventoryClient::getQDSResources(std::string_view planPattern,
   auto request = kit::rest::GetRequest(collectionURL(endpoint()))
                      .Query("resource_plan_id", std::string(planPattern))
                      .Query("resource_group_id", context().CurrentResourceGroup().GUID);
-  auto first = fetchPage(rest(), request, members);
-  if (!first) return kit::Fail(first.error());
-  return walkPages(rest(), endpoint(), std::move(*first), members,
+  KIT_TRY_ASSIGN(auto first, fetchPage(rest(), request, members));
+  return walkPages(rest(), endpoint(), std::move(first), members,
                    [&](models::ResourcesResponse& page) {
                      visit(page.Resources);
                      // The next page replaces this one; its resources go now.

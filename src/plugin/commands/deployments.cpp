@@ -2,6 +2,7 @@
 #include <cstddef>
 #include <string>
 #include <utility>
+#include <vector>
 
 #include "kit/core/heap.hpp"
 #include "kit/terminal/color.hpp"
@@ -44,13 +45,18 @@ kit::Status printTable(CommandContext& context, bool all) {
       all ? context.ui.Table({"Name", "CRN"}) : context.ui.Table({"Name", "Location", "State"});
   KIT_TRY(context.Inventory().EachQDSResourcesPage(
       models::ResourceMembers::Listed, [&](models::List<models::Resource>& page) {
+        // Cells are moved in one by one: a braced list would copy every text.
         for (auto& resource : page) {
+          std::vector<std::string> row;
+          row.reserve(3);
+          row.push_back(std::move(resource.Name));
           if (all) {
-            table->Add({std::move(resource.Name), std::move(resource.CRN)});
+            row.push_back(std::move(resource.CRN));
           } else {
-            table->Add({std::move(resource.Name), std::move(resource.RegionID),
-                        std::move(resource.State)});
+            row.push_back(std::move(resource.RegionID));
+            row.push_back(std::move(resource.State));
           }
+          table->Add(std::move(row));
         }
       }));
   context.ui.Ok();

@@ -447,9 +447,8 @@ std::optional<ResourcesResponse> ReadResourcesPageFast(const std::string& text,
 kit::Result<ResourcesResponse> DecodeResourcesPage(const std::string& text,
                                                    ResourceMembers members) {
   if (auto page = ReadResourcesPageFast(text, members)) return std::move(*page);
-  auto json = ParseJSON(text);
-  if (!json) return kit::Fail(json.error());
-  return Decode<ResourcesResponse>(*json);
+  KIT_TRY_ASSIGN(const auto json, ParseJSON(text));
+  return Decode<ResourcesResponse>(json);
 }
 
 template <>
