@@ -169,7 +169,7 @@ rest::Client RefreshClient(PluginContext& context) {
 }
 
 Result<std::string> RefreshIAMToken(PluginContext& context) {
-  std::string base = context.Env().getenv(kIAMEndpointVariable).value_or("");
+  std::string base = context.Env().Getenv(kIAMEndpointVariable).value_or("");
   if (base.empty()) base = context.IAMEndpoint();
   if (base.empty()) return Fail(std::string(kIAMEndpointNotSet));
 

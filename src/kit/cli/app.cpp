@@ -206,7 +206,7 @@ std::string App::AppHelp(std::string_view programName) const {
 }
 
 int App::Run(Environment& env, const std::vector<std::string>& args) const {
-  auto& out = env.out();
+  auto& out = env.Out();
   const std::string programName = args.empty() ? name : args.front();
   std::size_t next = args.empty() ? 0 : 1;
 
@@ -251,7 +251,7 @@ int App::Run(Environment& env, const std::vector<std::string>& args) const {
   const Command help = helpCommand(programName);
   if (isHelp) command = &help;
   if (command == nullptr) {
-    auto& err = env.err();
+    auto& err = env.Err();
     err << "No help topic for '" << commandName << "'\n";
     for (const auto& suggestion : Suggestions(commands, commandName)) {
       err << "Did you mean: " << suggestion << "?\n";
@@ -263,7 +263,7 @@ int App::Run(Environment& env, const std::vector<std::string>& args) const {
   auto invocation = Parse(command->name, command->flags, rest, env);
   if (!invocation) {
     // A run that asked for a document keeps standard output for it alone.
-    auto& report = boolFlagGiven(*command, documentFlag, rest) ? env.err() : out;
+    auto& report = boolFlagGiven(*command, documentFlag, rest) ? env.Err() : out;
     report << "Incorrect Usage: " << invocation.error().message << "\n\n" << CommandHelp(*command);
     report.flush();
     return kExitFailed;
@@ -279,7 +279,7 @@ int App::Run(Environment& env, const std::vector<std::string>& args) const {
       out.flush();
       return kExitOk;
     }
-    return ShowCommandHelp(out, env.err(), invocation->Arg(0), programName);
+    return ShowCommandHelp(out, env.Err(), invocation->Arg(0), programName);
   }
   if (!command->action) return kExitOk;
   const auto status = command->action(*invocation);

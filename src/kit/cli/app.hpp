@@ -50,9 +50,9 @@ class App {
   std::string documentFlag;
 
   // Runs the application over `args`, whose first element stands for the
-  // program name. Output goes to env.out(); "No help topic" and the
+  // program name. Output goes to env.Out(); "No help topic" and the
   // suggestions of close command names ("Did you mean: <name>?") go to
-  // env.err(). Returns the exit status: 0 after a successful action or any
+  // env.Err(). Returns the exit status: 0 after a successful action or any
   // help, 1 after a failed action or a rejected command line, 3 for an
   // unknown command.
   int Run(Environment& env, const std::vector<std::string>& args) const;

@@ -107,7 +107,7 @@ Result<Invocation> Parse(std::string commandName, const std::vector<Flag>& flags
 
   for (auto& slot : invocation.slots_) {
     if (slot.flag.envVar.empty()) continue;
-    const auto value = env.getenv(slot.flag.envVar);
+    const auto value = env.Getenv(slot.flag.envVar);
     if (!value) continue;
     switch (slot.flag.kind) {
       case FlagKind::String:

@@ -4,7 +4,7 @@ namespace kit::configuration {
 
 std::string Env::Get(const Environment& env) const {
   for (const auto& name : names) {
-    std::string value = env.env(name);
+    std::string value = env.Variable(name);
     if (!value.empty()) return value;
   }
   return "";

@@ -96,7 +96,7 @@ Result<DirectoryLock> DirectoryLock::Acquire(const std::string& directory, Envir
   // here can create nothing anywhere.
   int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
   if (fd < 0) return IoError("lock", directory, errno);
-  const auto start = env.now();
+  const auto start = env.Now();
   bool told = false;
   while (::flock(fd, LOCK_EX | LOCK_NB) != 0) {
     if (errno == EINTR) continue;
@@ -105,7 +105,7 @@ Result<DirectoryLock> DirectoryLock::Acquire(const std::string& directory, Envir
       ::close(fd);
       return IoError("lock", directory, code);
     }
-    const auto waited = env.now() - start;
+    const auto waited = env.Now() - start;
     if (waited >= kLockLimit) {
       ::close(fd);
       return Fail("lock " + directory + ": another run has held it for more than " +
@@ -113,11 +113,11 @@ Result<DirectoryLock> DirectoryLock::Acquire(const std::string& directory, Envir
                   Error::Kind::Io, EWOULDBLOCK);
     }
     if (!told && waited >= kLockNotice) {
-      env.err() << "Waiting for another run to finish updating " << directory << " ..."
+      env.Err() << "Waiting for another run to finish updating " << directory << " ..."
                 << std::endl;
       told = true;
     }
-    env.sleep(std::chrono::milliseconds(50));
+    env.Sleep(std::chrono::milliseconds(50));
   }
   return DirectoryLock(fd);
 }

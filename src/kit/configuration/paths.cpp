@@ -49,10 +49,11 @@ std::string JoinPath(std::initializer_list<std::string_view> parts) {
 
 std::string UserHomeDir(const Environment& env) {
   if (std::string home = EnvHome.Get(env); !home.empty()) return home;
-  if (std::string home = env.env("HOMEDRIVE") + env.env("HOMEPATH"); !home.empty()) return home;
-  if (std::string home = env.env("USERPROFILE"); !home.empty()) return home;
+  if (std::string home = env.Variable("HOMEDRIVE") + env.Variable("HOMEPATH"); !home.empty())
+    return home;
+  if (std::string home = env.Variable("USERPROFILE"); !home.empty()) return home;
   // The variables above describe other platforms; here the user's home is HOME.
-  return env.env("HOME");
+  return env.Variable("HOME");
 }
 
 std::string ConfigDir(const Environment& env) {

@@ -93,7 +93,7 @@ Status DiskPersistor::Update(const Change& change) {
   options.sync = true;
   options.followLink = true;
   options.keepOwnerAndMode = true;
-  auto written = env_.writeFile(filePath_, **next, options);
+  auto written = env_.WriteFile(filePath_, **next, options);
   // Whatever step failed, the configuration reports a failed write.
   if (!written) return IoError("write", filePath_, written.error().status);
   return {};

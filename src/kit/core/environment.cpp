@@ -44,23 +44,23 @@ extern "C" void writeNoticeAndExit(int /*signo*/) {
 
 RealEnvironment::RealEnvironment() = default;
 
-std::istream& RealEnvironment::in() {
+std::istream& RealEnvironment::In() {
   return std::cin;
 }
-std::ostream& RealEnvironment::out() {
+std::ostream& RealEnvironment::Out() {
   return std::cout;
 }
-std::ostream& RealEnvironment::err() {
+std::ostream& RealEnvironment::Err() {
   return std::cerr;
 }
 
-std::optional<std::string> RealEnvironment::getenv(std::string_view name) const {
+std::optional<std::string> RealEnvironment::Getenv(std::string_view name) const {
   const char* value = ::getenv(std::string(name).c_str());
   if (value == nullptr) return std::nullopt;
   return std::string(value);
 }
 
-std::vector<std::string> RealEnvironment::environ() const {
+std::vector<std::string> RealEnvironment::Environ() const {
   std::vector<std::string> entries;
   for (char** entry = ::environ; entry != nullptr && *entry != nullptr; ++entry) {
     entries.emplace_back(*entry);
@@ -68,15 +68,15 @@ std::vector<std::string> RealEnvironment::environ() const {
   return entries;
 }
 
-bool RealEnvironment::isTerminal(StdStream stream) const {
+bool RealEnvironment::IsTerminal(StdStream stream) const {
   return ::isatty(static_cast<int>(stream)) == 1;
 }
 
-std::chrono::system_clock::time_point RealEnvironment::now() const {
+std::chrono::system_clock::time_point RealEnvironment::Now() const {
   return std::chrono::system_clock::now();
 }
 
-void RealEnvironment::sleep(std::chrono::milliseconds duration) {
+void RealEnvironment::Sleep(std::chrono::milliseconds duration) {
   std::this_thread::sleep_for(duration);
 }
 
@@ -93,7 +93,7 @@ std::string ExitText(const ProcessExit& exit) {
   return "signal: " + name + (exit.coreDumped ? " (core dumped)" : "");
 }
 
-Result<ProcessExit> RealEnvironment::runProcess(const ProcessSpec& launch) {
+Result<ProcessExit> RealEnvironment::RunProcess(const ProcessSpec& launch) {
   std::vector<char*> argv;
   for (const auto& arg : launch.argv) argv.push_back(const_cast<char*>(arg.c_str()));
   argv.push_back(nullptr);
@@ -147,12 +147,12 @@ Result<ProcessExit> RealEnvironment::runProcess(const ProcessSpec& launch) {
   return ProcessExit{.code = 1};
 }
 
-void RealEnvironment::setInterruptNotice(std::string notice, int status) {
-  clearInterruptNotice();
+void RealEnvironment::SetInterruptNotice(std::string notice, int status) {
+  ClearInterruptNotice();
   std::cout.flush();
   std::cerr.flush();
   // On a terminal the "^C" echo stands where the next line would begin.
-  const bool onTerminal = isTerminal(StdStream::Err);
+  const bool onTerminal = IsTerminal(StdStream::Err);
   interruptNotice_ = std::make_unique<std::string>((onTerminal ? "\n" : "") + notice + "\n");
   noticeStatus.store(status);
   noticeText.store(interruptNotice_.get());
@@ -163,7 +163,7 @@ void RealEnvironment::setInterruptNotice(std::string notice, int status) {
   interruptHandled_ = true;
 }
 
-void RealEnvironment::clearInterruptNotice() {
+void RealEnvironment::ClearInterruptNotice() {
   if (!interruptHandled_) return;
   ::sigaction(SIGINT, &previousInterrupt, nullptr);
   noticeText.store(nullptr);

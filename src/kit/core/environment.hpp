@@ -55,41 +55,41 @@ class Environment {
  public:
   virtual ~Environment() = default;
 
-  virtual std::istream& in() = 0;
-  virtual std::ostream& out() = 0;
-  virtual std::ostream& err() = 0;
+  virtual std::istream& In() = 0;
+  virtual std::ostream& Out() = 0;
+  virtual std::ostream& Err() = 0;
   // File descriptor of standard input, for terminal mode changes.
-  virtual int inFd() const { return 0; }
+  virtual int InFd() const { return 0; }
 
   // nullopt when the variable is not defined (defined-but-empty gives "").
-  virtual std::optional<std::string> getenv(std::string_view name) const = 0;
+  virtual std::optional<std::string> Getenv(std::string_view name) const = 0;
   // Value of the variable, "" when undefined.
-  std::string env(std::string_view name) const { return getenv(name).value_or(""); }
+  std::string Variable(std::string_view name) const { return Getenv(name).value_or(""); }
   // The whole environment as NAME=value entries, in the process's order.
-  virtual std::vector<std::string> environ() const = 0;
+  virtual std::vector<std::string> Environ() const = 0;
 
-  virtual bool isTerminal(StdStream stream) const = 0;
+  virtual bool IsTerminal(StdStream stream) const = 0;
 
-  virtual std::chrono::system_clock::time_point now() const = 0;
-  virtual void sleep(std::chrono::milliseconds duration) = 0;
+  virtual std::chrono::system_clock::time_point Now() const = 0;
+  virtual void Sleep(std::chrono::milliseconds duration) = 0;
 
   // Starts a program with inherited standard streams and waits for it;
   // returns how it ended.
-  virtual Result<ProcessExit> runProcess(const ProcessSpec& launch) = 0;
+  virtual Result<ProcessExit> RunProcess(const ProcessSpec& launch) = 0;
 
   // Writes a file as `options` say (see WriteFile); every file the kit and
   // the plug-in write goes through here.
-  virtual Status writeFile(const std::string& path, std::string_view bytes,
+  virtual Status WriteFile(const std::string& path, std::string_view bytes,
                            const WriteOptions& options) {
-    return WriteFile(path, bytes, options);
+    return kit::WriteFile(path, bytes, options);
   }
 
   // While a notice is set, an interrupt (Ctrl-C) writes it as one line to
   // standard error and ends the process at once with `status`, nothing else
   // running; clearing it restores the previous handling. Whatever was written
   // before the notice was set must already be flushed.
-  virtual void setInterruptNotice(std::string notice, int status) = 0;
-  virtual void clearInterruptNotice() = 0;
+  virtual void SetInterruptNotice(std::string notice, int status) = 0;
+  virtual void ClearInterruptNotice() = 0;
 
   // Creates HTTP transports; set by main() (libcurl) or by tests (fakes).
   TransportFactory transports;
@@ -99,17 +99,17 @@ class Environment {
 class RealEnvironment : public Environment {
  public:
   RealEnvironment();
-  std::istream& in() override;
-  std::ostream& out() override;
-  std::ostream& err() override;
-  std::optional<std::string> getenv(std::string_view name) const override;
-  std::vector<std::string> environ() const override;
-  bool isTerminal(StdStream stream) const override;
-  std::chrono::system_clock::time_point now() const override;
-  void sleep(std::chrono::milliseconds duration) override;
-  Result<ProcessExit> runProcess(const ProcessSpec& launch) override;
-  void setInterruptNotice(std::string notice, int status) override;
-  void clearInterruptNotice() override;
+  std::istream& In() override;
+  std::ostream& Out() override;
+  std::ostream& Err() override;
+  std::optional<std::string> Getenv(std::string_view name) const override;
+  std::vector<std::string> Environ() const override;
+  bool IsTerminal(StdStream stream) const override;
+  std::chrono::system_clock::time_point Now() const override;
+  void Sleep(std::chrono::milliseconds duration) override;
+  Result<ProcessExit> RunProcess(const ProcessSpec& launch) override;
+  void SetInterruptNotice(std::string notice, int status) override;
+  void ClearInterruptNotice() override;
 
  private:
   // The notice the interrupt handler writes; kept alive while it is set.
@@ -121,9 +121,9 @@ class RealEnvironment : public Environment {
 class InterruptNotice {
  public:
   InterruptNotice(Environment& env, std::string notice, int status) : env_(env) {
-    env_.setInterruptNotice(std::move(notice), status);
+    env_.SetInterruptNotice(std::move(notice), status);
   }
-  ~InterruptNotice() { env_.clearInterruptNotice(); }
+  ~InterruptNotice() { env_.ClearInterruptNotice(); }
   InterruptNotice(const InterruptNotice&) = delete;
   InterruptNotice& operator=(const InterruptNotice&) = delete;
 

@@ -43,40 +43,40 @@ class FakeEnvironment : public Environment {
   // The interrupt notice in force: its line and status.
   std::optional<std::pair<std::string, int>> interruptNotice;
 
-  std::istream& in() override { return input; }
-  std::ostream& out() override { return output; }
-  std::ostream& err() override { return errors; }
-  std::optional<std::string> getenv(std::string_view name) const override {
+  std::istream& In() override { return input; }
+  std::ostream& Out() override { return output; }
+  std::ostream& Err() override { return errors; }
+  std::optional<std::string> Getenv(std::string_view name) const override {
     auto it = variables.find(name);
     if (it == variables.end()) return std::nullopt;
     return it->second;
   }
-  std::vector<std::string> environ() const override {
+  std::vector<std::string> Environ() const override {
     std::vector<std::string> entries;
     for (const auto& [name, value] : variables) entries.push_back(name + "=" + value);
     return entries;
   }
-  bool isTerminal(StdStream stream) const override { return terminal[static_cast<int>(stream)]; }
-  std::chrono::system_clock::time_point now() const override { return clock; }
-  void sleep(std::chrono::milliseconds duration) override {
+  bool IsTerminal(StdStream stream) const override { return terminal[static_cast<int>(stream)]; }
+  std::chrono::system_clock::time_point Now() const override { return clock; }
+  void Sleep(std::chrono::milliseconds duration) override {
     sleeps.push_back(duration);
     clock += duration;
     if (onSleep) onSleep();
   }
-  Result<ProcessExit> runProcess(const ProcessSpec& launch) override {
+  Result<ProcessExit> RunProcess(const ProcessSpec& launch) override {
     processes.push_back(launch);
     if (processSignal != 0) return ProcessExit{.code = -1, .signal = processSignal};
     return ProcessExit{.code = processStatus};
   }
-  Status writeFile(const std::string& path, std::string_view bytes,
+  Status WriteFile(const std::string& path, std::string_view bytes,
                    const WriteOptions& options) override {
     fileWrites.push_back({path, options});
-    return Environment::writeFile(path, bytes, options);
+    return Environment::WriteFile(path, bytes, options);
   }
-  void setInterruptNotice(std::string notice, int status) override {
+  void SetInterruptNotice(std::string notice, int status) override {
     interruptNotice.emplace(std::move(notice), status);
   }
-  void clearInterruptNotice() override { interruptNotice.reset(); }
+  void ClearInterruptNotice() override { interruptNotice.reset(); }
   // An interrupt (Ctrl-C): with a notice in force, its line on the errors and
   // an exit with its status; otherwise the exit status of SIGINT.
   [[noreturn]] void interrupt() {

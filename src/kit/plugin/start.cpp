@@ -59,8 +59,8 @@ int StartWithArgs(Plugin& plugin, Environment& env, const std::vector<std::strin
   if (IsMetadataRequest(args)) {
     // Encoded whole before anything is written; a failed write is ignored.
     const auto document = MetadataDocument(plugin);
-    env.out() << document;
-    env.out().flush();
+    env.Out() << document;
+    env.Out().flush();
     return 0;
   }
   return ExitStatus(serveCommandRun(plugin, env, args));

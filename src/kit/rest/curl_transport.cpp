@@ -519,8 +519,8 @@ void CloseIdleConnections() {
 
 TransportOptions WithTrustStoreFromEnvironment(TransportOptions options, const Environment& env) {
   if (options.caFile.empty() && options.caDir.empty()) {
-    options.caFile = env.env("SSL_CERT_FILE");
-    options.caDir = env.env("SSL_CERT_DIR");
+    options.caFile = env.Variable("SSL_CERT_FILE");
+    options.caDir = env.Variable("SSL_CERT_DIR");
   }
   return options;
 }

@@ -31,7 +31,7 @@ std::string sgr(std::string_view prefix, std::string_view text, Color color) {
 // The first non-empty value of the colour environment pair.
 std::string colorEnvironmentValue(const kit::Environment& env) {
   for (const char* name : {"NORVALECLOUD_COLOR", "STRATOS_COLOR"}) {
-    std::string value = env.env(name);
+    std::string value = env.Variable(name);
     if (!value.empty()) return value;
   }
   return "";
@@ -74,8 +74,8 @@ bool ColorsEnabled(const kit::Environment& env) {
   if (environmentValue == "true") return true;
   // The common conventions for "no colour here", which only the host's own
   // colour variable overrides.
-  if (!env.env("NO_COLOR").empty() || env.env("TERM") == "dumb") return false;
-  return setting == "true" || env.isTerminal(kit::StdStream::Out);
+  if (!env.Variable("NO_COLOR").empty() || env.Variable("TERM") == "dumb") return false;
+  return setting == "true" || env.IsTerminal(kit::StdStream::Out);
 }
 
 void InitColorSupport(const kit::Environment& env) {

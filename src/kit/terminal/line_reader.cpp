@@ -122,7 +122,7 @@ kit::Result<std::string> ReadPlainLine(std::istream& in, std::string_view name) 
 
 kit::Result<std::string> ReadHiddenLine(kit::Environment& env,
                                         const std::function<void()>& onResume) {
-  const int fd = env.inFd();
+  const int fd = env.InFd();
   termios saved{};
   if (::tcgetattr(fd, &saved) != 0) return kit::Fail(errnoText(errno), kit::Error::Kind::Io);
 

@@ -28,7 +28,7 @@ kit::Result<std::string> ReadPlainLine(std::istream& in,
 // The text with leading and trailing white space removed.
 std::string TrimSpace(std::string_view text);
 
-// Reads one line from the terminal on env.inFd() with echo off. The line ends at
+// Reads one line from the terminal on env.InFd() with echo off. The line ends at
 // a line feed; carriage returns are dropped; end of input ends the line when
 // something was typed and is an error ("EOF") otherwise. The bytes come back as
 // typed, untrimmed. The terminal mode is restored afterwards. A signal during

@@ -185,7 +185,7 @@ kit::Status Prompt::Resolve(Destination destination) {
 }
 
 bool Prompt::inputIsTerminal() const {
-  return terminal_ != nullptr && terminal_->isTerminal(kit::StdStream::In);
+  return terminal_ != nullptr && terminal_->IsTerminal(kit::StdStream::In);
 }
 
 kit::Result<std::string> Prompt::readAnswer(const std::string& question) {
@@ -293,12 +293,12 @@ kit::Status Prompt::resolveChoice(Destination destination) {
 }
 
 Prompt NewPrompt(kit::Environment& env, std::string message, PromptOptions options) {
-  return Prompt(std::move(message), {}, std::move(options), env.in(), env.out(), &env);
+  return Prompt(std::move(message), {}, std::move(options), env.In(), env.Out(), &env);
 }
 
 Prompt NewChoicesPrompt(kit::Environment& env, std::string message,
                         std::vector<std::string> choices, PromptOptions options) {
-  return Prompt(std::move(message), std::move(choices), std::move(options), env.in(), env.out(),
+  return Prompt(std::move(message), std::move(choices), std::move(options), env.In(), env.Out(),
                 &env);
 }
 

@@ -115,7 +115,7 @@ std::unique_ptr<UI> NewUI(std::istream& in, std::ostream& out, std::ostream* err
 }
 
 std::unique_ptr<UI> NewStdUI(kit::Environment& env) {
-  return std::make_unique<UI>(env.in(), env.out(), &env, &env.err());
+  return std::make_unique<UI>(env.In(), env.Out(), &env, &env.Err());
 }
 
 }  // namespace kit::terminal

@@ -96,7 +96,7 @@ std::string errorText(int error) {
 }  // namespace
 
 std::shared_ptr<PrinterCloser> NewStdLogger(Environment& env) {
-  return std::make_shared<StreamLogger>(env.err());
+  return std::make_shared<StreamLogger>(env.Err());
 }
 
 std::shared_ptr<PrinterCloser> NewFileLogger(Environment& env, std::string_view path) {

@@ -26,7 +26,7 @@ class TraceLoggingTransport : public rest::Transport {
         secrets_(secrets ? std::move(secrets) : std::make_shared<KnownSecrets>()) {}
 
   Result<rest::Response> RoundTrip(const rest::WireRequest& request) override {
-    auto start = env_.now();
+    auto start = env_.Now();
     dumpRequest(request, start);
     auto response = rt_->RoundTrip(request);
     if (response) dumpResponse(*response, start);
@@ -54,7 +54,7 @@ class TraceLoggingTransport : public rest::Transport {
   void dumpResponse(const rest::Response& response, std::chrono::system_clock::time_point start) {
     auto printer = Logger();
     if (printer->Discards()) return;
-    auto arrival = env_.now();
+    auto arrival = env_.Now();
     secrets_->Learn(response.body);
     std::string dump = DumpResponse(response);
     double elapsed = std::chrono::duration<double, std::milli>(arrival - start).count();

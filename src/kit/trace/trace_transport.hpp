@@ -16,7 +16,7 @@ class KnownSecrets;
 //   (a multipart request: dump without body, then "[MULTIPART/FORM-DATA CONTENT HIDDEN]")
 // and, when `rt` answered (a transport error prints nothing more):
 //   "\n" RESPONSE: " [" arrival "] " Elapsed: " <ms>ms\n" Sanitize(response dump) "\n"
-// Headings are bold in the header colour; times come from env.now(). The
+// Headings are bold in the header colour; times come from env.Now(). The
 // response and error of `rt` are returned unchanged. Passwords found in the
 // bodies are remembered in `secrets` (a set of its own when null) and hidden
 // from every dump from then on, the one they came in included.

@@ -30,7 +30,7 @@ kit::Status ReplaceFile(kit::Environment& env, const std::string& path, std::str
   options.existing = kit::WriteOptions::Existing::Replace;
   options.mode = 0644;
   options.keepOwnerAndMode = true;
-  return env.writeFile(path, bytes, options);
+  return env.WriteFile(path, bytes, options);
 }
 
 }  // namespace qst::commands

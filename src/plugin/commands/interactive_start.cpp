@@ -76,7 +76,7 @@ kit::Status WriteCert(kit::Environment& env, const std::string& certRoot, std::s
   options.existing = kit::WriteOptions::Existing::CreateOnly;
   options.mode = 0600;
   options.keepOwnerAndMode = true;
-  auto written = env.writeFile(path, bytes, options);
+  auto written = env.WriteFile(path, bytes, options);
   if (!written && written.error().status == EEXIST) return {};
   return written;
 }
@@ -99,7 +99,7 @@ kit::Status StartCommand(kit::Environment& env, const models::CLIConnection& cli
     return kit::Fail("The connection's command-line section has no argument list to start " +
                      cli.Bin + " with");
   }
-  auto program = LookPath(cli.Bin, env.env("PATH"));
+  auto program = LookPath(cli.Bin, env.Variable("PATH"));
   if (!program) {
     return kit::Fail("Could not find " + cli.Bin + " on path - Reason: " + program.error().message);
   }
@@ -119,8 +119,8 @@ kit::Status StartCommand(kit::Environment& env, const models::CLIConnection& cli
   const auto dashes = std::find(positional.begin(), positional.end(), "--");
   if (dashes != positional.end())
     launch.argv.insert(launch.argv.end(), dashes + 1, positional.end());
-  launch.env = MergeEnvironment(env.environ(), cli.Environment);
-  KIT_TRY_ASSIGN(const auto exit, env.runProcess(launch));
+  launch.env = MergeEnvironment(env.Environ(), cli.Environment);
+  KIT_TRY_ASSIGN(const auto exit, env.RunProcess(launch));
   if (!exit.Succeeded()) return kit::Fail(kit::ExitText(exit));
   return {};
 }

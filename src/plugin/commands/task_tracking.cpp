@@ -84,17 +84,17 @@ kit::Status WaitTask(const models::Task& task, kit::PluginContext& context, kit:
     return kit::Fail(std::move(error));
   };
   std::optional<std::chrono::system_clock::time_point> deadline;
-  if (bound) deadline = env.now() + *bound;
+  if (bound) deadline = env.Now() + *bound;
   // Sleeps `pause`, cut short by the deadline; false once the deadline is reached.
   auto pauseFor = [&](milliseconds pause) {
     if (deadline) {
-      const auto left = std::chrono::duration_cast<milliseconds>(*deadline - env.now());
+      const auto left = std::chrono::duration_cast<milliseconds>(*deadline - env.Now());
       if (left <= pause) {
-        if (left > milliseconds::zero()) env.sleep(left);
+        if (left > milliseconds::zero()) env.Sleep(left);
         return false;
       }
     }
-    env.sleep(pause);
+    env.Sleep(pause);
     return true;
   };
 

@@ -15,7 +15,7 @@ constexpr std::uint64_t kLongestBound = 100ull * 365 * 24 * 60 * 60;
 }  // namespace
 
 kit::Result<std::optional<std::chrono::seconds>> WaitTimeout(const kit::Environment& env) {
-  const std::string value = env.env(kWaitTimeoutVariable);
+  const std::string value = env.Variable(kWaitTimeoutVariable);
   if (value.empty()) return std::nullopt;
   std::uint64_t seconds = 0;
   const bool digitsOnly = value.find_first_not_of("0123456789") == std::string::npos;

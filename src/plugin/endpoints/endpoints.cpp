@@ -102,26 +102,26 @@ kit::Result<std::string> EnvironmentURL(std::string_view key, std::string_view r
 
 kit::Result<std::string> Quillstone(const kit::Environment& env, std::string_view cloudName,
                                     std::string_view currentRegion) {
-  if (auto api = env.getenv(kAPIVariable)) return *api;
+  if (auto api = env.Getenv(kAPIVariable)) return *api;
   return derive(cloudName, "", currentRegion);
 }
 
 kit::Result<std::string> QuillstoneFromResource(const kit::Environment& env,
                                                 std::string_view cloudName,
                                                 const models::Resource& resource) {
-  if (auto api = env.getenv(kAPIVariable)) return *api;
+  if (auto api = env.Getenv(kAPIVariable)) return *api;
   return derive(cloudName, resource.CRN, resource.RegionID);
 }
 
 kit::Result<std::string> QuillstoneFromCRN(const kit::Environment& env, std::string_view cloudName,
                                            std::string_view currentRegion, std::string_view crn) {
-  if (auto api = env.getenv(kAPIVariable)) return *api;
+  if (auto api = env.Getenv(kAPIVariable)) return *api;
   if (fieldCount(crn) != kCRNFields) return kit::Fail(std::string(kInvalidCRN));
   return derive(cloudName, crn, FallbackRegion(env, currentRegion));
 }
 
 std::string FallbackRegion(const kit::Environment& env, std::string_view currentRegion) {
-  if (auto region = env.getenv(kAPIRegionVariable)) return *region;
+  if (auto region = env.Getenv(kAPIRegionVariable)) return *region;
   for (auto region : kFallbackRegions) {
     if (currentRegion == region) return std::string(region);
   }
@@ -130,7 +130,7 @@ std::string FallbackRegion(const kit::Environment& env, std::string_view current
 
 std::string InventoryEndpoint(const kit::Environment& env, std::string_view consoleEndpoint,
                               std::string_view cloudName) {
-  if (auto api = env.getenv(kInventoryAPIVariable)) return *api;
+  if (auto api = env.Getenv(kInventoryAPIVariable)) return *api;
   bool staging = cloudName == "staging";
   if (consoleEndpoint.find("cloud") != std::string_view::npos) {
     return staging ? qst::settings::kInventoryV2StagingURL

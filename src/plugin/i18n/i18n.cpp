@@ -43,7 +43,7 @@ void Init(std::string_view contextLocale, const kit::Environment& env) {
   const auto supported = kit::i18n::SupportedLocales(store.AssetNames());
   std::optional<std::string> file;
   for (const std::string& source :
-       {std::string(contextLocale), env.env("LC_ALL"), env.env("LANG")}) {
+       {std::string(contextLocale), env.Variable("LC_ALL"), env.Variable("LANG")}) {
     if (source.empty()) continue;
     file = kit::i18n::FindLocaleFile(source, supported);
     if (file) break;

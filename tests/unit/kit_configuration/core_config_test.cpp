@@ -303,8 +303,8 @@ TEST_F(CoreConfigTest, WaitingForTheLockSaysSoAndEndsAfterAMinute) {
     int fd = -1;
     std::chrono::milliseconds releaseAfter{0};
     std::chrono::system_clock::time_point start{};
-    void sleep(std::chrono::milliseconds duration) override {
-      FakeEnvironment::sleep(duration);
+    void Sleep(std::chrono::milliseconds duration) override {
+      FakeEnvironment::Sleep(duration);
       if (fd >= 0 && releaseAfter.count() > 0 && clock - start >= releaseAfter) {
         ::close(fd);
         fd = -1;

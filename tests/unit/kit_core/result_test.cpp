@@ -48,10 +48,10 @@ TEST(Result, TryAssignTakesTheValueOrReturnsTheError) {
 TEST(FakeEnvironment, DistinguishesUndefinedFromEmptyVariables) {
   kit::FakeEnvironment env;
   env.variables["EMPTY"] = "";
-  EXPECT_EQ(env.getenv("EMPTY"), std::optional<std::string>(""));
-  EXPECT_EQ(env.getenv("MISSING"), std::nullopt);
-  env.sleep(std::chrono::seconds(1));
-  EXPECT_EQ(env.now().time_since_epoch(), std::chrono::seconds(1));
+  EXPECT_EQ(env.Getenv("EMPTY"), std::optional<std::string>(""));
+  EXPECT_EQ(env.Getenv("MISSING"), std::nullopt);
+  env.Sleep(std::chrono::seconds(1));
+  EXPECT_EQ(env.Now().time_since_epoch(), std::chrono::seconds(1));
 }
 
 }  // namespace

@@ -15,12 +15,12 @@ kit::ProcessSpec shell(const std::string& script) {
 TEST(RealEnvironmentRunProcess, InterruptAtTheTerminalGoesToTheClientNotToUs) {
   kit::RealEnvironment env;
   // The client signals its parent (us) and carries on: we must survive and report its status.
-  auto survived = env.runProcess(shell("kill -INT $PPID; kill -QUIT $PPID; exit 7"));
+  auto survived = env.RunProcess(shell("kill -INT $PPID; kill -QUIT $PPID; exit 7"));
   ASSERT_TRUE(survived) << survived.error().message;
   EXPECT_EQ(survived->code, 7);
   EXPECT_EQ(survived->signal, 0);
   // The client itself keeps the default reaction to an interrupt.
-  auto interrupted = env.runProcess(shell("kill -INT $$; exit 0"));
+  auto interrupted = env.RunProcess(shell("kill -INT $$; exit 0"));
   ASSERT_TRUE(interrupted) << interrupted.error().message;
   EXPECT_EQ(interrupted->signal, SIGINT);
 }
@@ -41,7 +41,7 @@ TEST(RealEnvironmentRunProcess, NamesTheSignalThatEndedTheProgram) {
       {"kill -XCPU $$", "signal: CPU time limit exceeded"},
   };
   for (const auto& c : cases) {
-    auto ended = env.runProcess(shell(c.script));
+    auto ended = env.RunProcess(shell(c.script));
     ASSERT_TRUE(ended) << ended.error().message;
     EXPECT_FALSE(ended->Succeeded()) << c.script;
     EXPECT_EQ(kit::ExitText(*ended), c.text) << c.script;
@@ -52,7 +52,7 @@ TEST(RealEnvironmentRunProcess, NamesTheSignalThatEndedTheProgram) {
 
 TEST(RealEnvironmentRunProcess, ReportsAProgramThatCannotStart) {
   kit::RealEnvironment env;
-  auto missing = env.runProcess({"/nonexistent/client", {"client"}, {}});
+  auto missing = env.RunProcess({"/nonexistent/client", {"client"}, {}});
   EXPECT_FALSE(missing);
 }
 

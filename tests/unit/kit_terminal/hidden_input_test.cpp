@@ -31,7 +31,7 @@ namespace {
 class PtyEnvironment : public FakeEnvironment {
  public:
   explicit PtyEnvironment(int fd) : fd_(fd) { terminal[static_cast<int>(StdStream::In)] = true; }
-  int inFd() const override { return fd_; }
+  int InFd() const override { return fd_; }
 
  private:
   int fd_;
