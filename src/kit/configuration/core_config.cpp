@@ -4,6 +4,7 @@
 
 #include "kit/configuration/paths.hpp"
 #include "kit/configuration/store.hpp"
+#include "kit/core/split.hpp"
 
 namespace kit::configuration {
 namespace {
@@ -67,15 +68,7 @@ Result<std::string> refreshTokens(detail::Store<Data>& store, const TokenRefresh
 
 std::string CloudNameOf(std::string_view regionID) {
   if (regionID.empty()) return "";
-  std::vector<std::string_view> parts;
-  std::size_t start = 0;
-  while (true) {
-    std::size_t colon = regionID.find(':', start);
-    parts.push_back(
-        regionID.substr(start, colon == std::string_view::npos ? colon : colon - start));
-    if (colon == std::string_view::npos) break;
-    start = colon + 1;
-  }
+  const auto parts = Split(regionID, ':');
   if (parts.size() != 3) return "";
   if (parts[0] != "norvale") return std::string(parts[0]);
   if (parts[1] == "kx") return "stratos";
