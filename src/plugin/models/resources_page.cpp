@@ -30,6 +30,7 @@
 #include <optional>
 #include <vector>
 
+#include "kit/core/json_scan.hpp"
 #include "plugin/models/codec.hpp"
 #include "plugin/models/resources_page.hpp"
 
@@ -418,30 +419,40 @@ class PageReader {
 std::optional<ResourcesResponse> ReadResourcesPageFast(const std::string& text,
                                                        ResourceMembers members) {
   if (needsGeneralParser(text)) return std::nullopt;
-  ResourcesResponse page;
-  PageReader handler(page, members == ResourceMembers::All ? kAllTexts : kListedTexts);
+  const std::uint32_t kept = members == ResourceMembers::All ? kAllTexts : kListedTexts;
+  // Reads the page with `parse`, which gives the handler its events and
+  // returns whether the whole text was read.
+  auto read = [kept](auto&& parse) -> std::optional<ResourcesResponse> {
+    ResourcesResponse page;
+    PageReader handler(page, kept);
+    if (!parse(handler) || !handler.complete()) return std::nullopt;
+    return page;
+  };
+  // The plain shape, the usual page, is read where it stands.
+  if (auto page =
+          read([&](PageReader& handler) { return kit::json::ScanPlainJSON(text, handler); }))
+    return page;
   rapidjson::Reader reader;
   // The recursive reader, which is the faster one: its depth stays bounded,
   // because the handler refuses to open a container beyond kMaxJSONDepth.
   constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
-  bool parsed = false;
   if (allASCII(text)) {
-    // Read in place in a copy: strings are handed over where they stand
-    // (scanned 16 bytes at a time) rather than copied onto the reader's stack.
-    // The stream reads up to the terminating NUL, which is the end of the
-    // text: there is no NUL inside it (checked above).
-    std::string copy(text);
-    rapidjson::InsituStringStream stream(copy.data());
-    parsed = !reader.Parse<kFlags | rapidjson::kParseInsituFlag>(stream, handler).IsError();
-  } else {
+    return read([&](PageReader& handler) {
+      // Read in place in a copy: strings are handed over where they stand
+      // (scanned 16 bytes at a time) rather than copied onto the reader's
+      // stack. The stream reads up to the terminating NUL, which is the end of
+      // the text: there is no NUL inside it (checked above).
+      std::string copy(text);
+      rapidjson::InsituStringStream stream(copy.data());
+      return !reader.Parse<kFlags | rapidjson::kParseInsituFlag>(stream, handler).IsError();
+    });
+  }
+  return read([&](PageReader& handler) {
     // Checking UTF-8 reads a whole sequence at once, so it needs a stream that
     // knows where the text ends (a cut sequence must not run past it).
     rapidjson::MemoryStream stream(text.data(), text.size());
-    parsed =
-        !reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, handler).IsError();
-  }
-  if (!parsed || !handler.complete()) return std::nullopt;
-  return page;
+    return !reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, handler).IsError();
+  });
 }
 
 kit::Result<ResourcesResponse> DecodeResourcesPage(const std::string& text,
