@@ -350,6 +350,10 @@ std::string Quote(std::string_view text) {
   return out;
 }
 
+void AppendQuoted(std::string& out, std::string_view text) {
+  appendQuoted(out, text);
+}
+
 std::string FormatFloat(double value) {
   if (std::isnan(value) || std::isinf(value)) return "null";
   char buffer[64];
