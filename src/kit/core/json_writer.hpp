@@ -60,6 +60,8 @@ class TextWriter {
 std::string Quote(std::string_view text);
 // Appends Quote(text) to `out`.
 void AppendQuoted(std::string& out, std::string_view text);
+// Appends Quote(text) without its enclosing quotes.
+void AppendEscaped(std::string& out, std::string_view text);
 
 // Shortest decimal form of a floating number, as written inside JSON.
 std::string FormatFloat(double value);

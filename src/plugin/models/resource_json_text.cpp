@@ -67,7 +67,8 @@ namespace {
 
 namespace vm = view_members;
 
-// Where a value goes between two runs of fixed text.
+// Where a value goes between two runs of fixed text (a string's escaped
+// characters, without its quotes).
 enum class Hole { Text, Integer, LastOperationText, PlanHistory, PlanHistoryText, End };
 
 struct Piece {
@@ -129,10 +130,17 @@ class LayoutRecorder {
   // The text after a value written into a hole starts the next fixed text.
   void skipValue() { mark_ = text_.size(); }
 
-  void value(std::string_view key, const std::string&) {
-    hole(Hole::Text, indexOf(key, vm::kResourceTexts));
+  // A string's hole lies between its quotes (an empty one is just the two),
+  // which are fixed text.
+  void textHole(Hole kind, int index) {
+    const std::size_t inside = text_.size() + 1;
     writer_.String("");
-    skipValue();
+    pieces_->push_back({text_.substr(mark_, inside - mark_), kind, index});
+    mark_ = inside;
+  }
+
+  void value(std::string_view key, const std::string&) {
+    textHole(Hole::Text, indexOf(key, vm::kResourceTexts));
   }
   void value(std::string_view key, std::int64_t) {
     hole(Hole::Integer, indexOf(key, vm::kResourceIntegers));
@@ -170,9 +178,7 @@ class LayoutRecorder {
         record,
         [&](std::string_view key, const std::string&, auto) {
           writer_.Key(key);
-          hole(kind, indexOf(key, members));
-          writer_.String("");
-          skipValue();
+          textHole(kind, indexOf(key, members));
         },
         [](const auto&) {});
     writer_.EndObject();
@@ -195,7 +201,7 @@ void appendPlan(std::string& out, const std::vector<Piece>& pieces, const PlanHi
   for (const Piece& piece : pieces) {
     out += piece.before;
     if (piece.hole == Hole::PlanHistoryText) {
-      kit::json::AppendQuoted(out, plan.*vm::kPlanHistoryTexts[piece.index].member);
+      kit::json::AppendEscaped(out, plan.*vm::kPlanHistoryTexts[piece.index].member);
     }
   }
 }
@@ -226,13 +232,13 @@ void AppendListedResourceJSON(std::string& out, const ResourceView& resource) {
     out += piece.before;
     switch (piece.hole) {
       case Hole::Text:
-        kit::json::AppendQuoted(out, resource.*vm::kResourceTexts[piece.index].member);
+        kit::json::AppendEscaped(out, resource.*vm::kResourceTexts[piece.index].member);
         break;
       case Hole::Integer:
         appendInteger(out, resource.*vm::kResourceIntegers[piece.index].member);
         break;
       case Hole::LastOperationText:
-        kit::json::AppendQuoted(
+        kit::json::AppendEscaped(
             out, resource.LastOperation.*vm::kLastOperationTexts[piece.index].member);
         break;
       case Hole::PlanHistory:
