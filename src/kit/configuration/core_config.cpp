@@ -199,6 +199,10 @@ Result<std::string> CFConfig::RefreshUAATokens(const TokenRefresh& refresh) {
   return refreshTokens(*store_, refresh, kUAAToken, kUAARefreshToken);
 }
 
+void CFConfig::FinishWrites() {
+  store_->FinishWrites();
+}
+
 void CFConfig::Update(const std::function<void(CFConfigData&)>& change) {
   store_->UpdateRecord(change);
 }
@@ -343,6 +347,11 @@ void ReadWriter::SetIAMTokens(std::string token, std::string refreshToken) {
 
 Result<std::string> ReadWriter::RefreshIAMTokens(const TokenRefresh& refresh) {
   return refreshTokens(*sx_, refresh, kIAMToken, kIAMRefreshToken);
+}
+
+void ReadWriter::FinishWrites() {
+  sx_->FinishWrites();
+  cf_->FinishWrites();
 }
 
 #define KIT_SX_SET(statement) sx_->UpdateRecord([&](SXConfigData& d) { statement; })

@@ -102,10 +102,15 @@ class CFConfig {
   // "RefreshToken" and writes both new tokens back before the lock is
   // released, so no two processes spend one refresh token and none leaves a
   // spent one stored. `refresh` must not use this store. Returns the new
-  // token, or the refresh's error with nothing written.
+  // token, or the refresh's error with nothing written. The write (and the
+  // lock with it) may still be finishing on return, so the caller's next
+  // request overlaps it: FinishWrites waits for it.
   Result<std::string> RefreshUAATokens(const TokenRefresh& refresh);
   // Changes the record and saves the whole record.
   void Update(const std::function<void(CFConfigData&)>& change);
+  // Waits for a token write still finishing; a failed one goes to the error
+  // handler.
+  void FinishWrites();
 
  private:
   std::unique_ptr<detail::Store<CFConfigData>> store_;
@@ -178,6 +183,9 @@ class ReadWriter {
   void SetColorEnabled(std::string enabled);
   // Changes the record and saves the whole record (stamping "SDKVersion").
   void Update(const std::function<void(SXConfigData&)>& change);
+  // Waits for the token writes of both files still finishing; a failed one
+  // goes to the error handler.
+  void FinishWrites();
 
  private:
   std::unique_ptr<detail::Store<SXConfigData>> sx_;

@@ -133,7 +133,12 @@ DirectoryLock& DirectoryLock::operator=(DirectoryLock&& other) noexcept {
 }
 
 DirectoryLock::~DirectoryLock() {
+  Release();
+}
+
+void DirectoryLock::Release() {
   if (fd_ >= 0) ::close(fd_);  // closing the descriptor releases the lock
+  fd_ = -1;
 }
 
 }  // namespace kit::configuration

@@ -49,6 +49,8 @@ class DirectoryLock {
   DirectoryLock(const DirectoryLock&) = delete;
   DirectoryLock& operator=(const DirectoryLock&) = delete;
   ~DirectoryLock();
+  // Releases the lock now rather than on destruction.
+  void Release();
 
  private:
   explicit DirectoryLock(int fd) : fd_(fd) {}

@@ -29,9 +29,19 @@ void removeStaleTemporaries(const std::string& path) {
   }
 }
 
+// Replaces the file at `path` with `bytes`. Whatever step failed, the
+// configuration reports a failed write.
+Status write(Environment& env, const std::string& path, std::string_view bytes,
+             const WriteOptions& options) {
+  auto written = env.WriteFile(path, bytes, options);
+  if (!written) return IoError("write", path, written.error().status);
+  return {};
+}
+
 }  // namespace
 
 bool DiskPersistor::Exists() const {
+  awaitWrite();
   struct stat status {};
   return ::stat(filePath_.c_str(), &status) == 0;
 }
@@ -43,6 +53,7 @@ Status DiskPersistor::decode(DataInterface& data, std::string_view bytes) const 
 }
 
 Status DiskPersistor::Load(DataInterface& data) {
+  awaitWrite();
   auto made = MakeDirectories(DirectoryOf(filePath_), 0700);
   if (!made && IsPermissionError(made.error())) return made;
   if (made) {
@@ -69,6 +80,34 @@ Status DiskPersistor::Save(DataInterface& data) {
 }
 
 Status DiskPersistor::Update(const Change& change) {
+  return update(change, Finish::Now);
+}
+
+Status DiskPersistor::UpdateAside(const Change& change) {
+  return update(change, Finish::Aside);
+}
+
+Status DiskPersistor::FinishWrites() {
+  awaitWrite();
+  if (!finished_) return {};
+  Status outcome = std::move(*finished_);
+  finished_.reset();
+  return outcome;
+}
+
+DiskPersistor::~DiskPersistor() {
+  awaitWrite();
+}
+
+void DiskPersistor::awaitWrite() const {
+  if (!finishing_.valid()) return;
+  finishing_.wait();
+  finishing_ = {};
+}
+
+Status DiskPersistor::update(const Change& change, Finish finish) {
+  // A write still finishing comes first; its failure is this update's.
+  KIT_TRY(FinishWrites());
   const std::string directory = DirectoryOf(filePath_);
   KIT_TRY(MakeDirectories(directory, 0700));
   KIT_TRY_ASSIGN(auto lock, DirectoryLock::Acquire(directory, env_));
@@ -93,9 +132,17 @@ Status DiskPersistor::Update(const Change& change) {
   options.sync = true;
   options.followLink = true;
   options.keepOwnerAndMode = true;
-  auto written = env_.WriteFile(filePath_, **next, options);
-  // Whatever step failed, the configuration reports a failed write.
-  if (!written) return IoError("write", filePath_, written.error().status);
+  if (finish == Finish::Now) return write(env_, filePath_, **next, options);
+  // The lock goes with the write: no other process reads the file before
+  // the new one has replaced it.
+  auto held = std::make_shared<DirectoryLock>(std::move(lock));
+  auto finished = std::make_shared<Status>();
+  finished_ = finished;
+  finishing_ = env_.RunAside(
+      [&env = env_, path = filePath_, bytes = std::move(**next), options, held, finished] {
+        *finished = write(env, path, bytes, options);
+        held->Release();
+      });
   return {};
 }
 

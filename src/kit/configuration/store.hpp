@@ -89,7 +89,10 @@ class Store {
   // the file's lock and receives the record as the file holds it then, so
   // what it computes from that record and what is written are one step for
   // every other process. When `make` fails nothing is written and its error
-  // is returned; failures of the file itself go to the error handler.
+  // is returned; failures of the file itself go to the error handler. The
+  // write may still be finishing on return (Persistor::UpdateAside): the
+  // caller goes on with the new members at once, and FinishWrites reports
+  // how the write ended.
   Status UpdateMembersFrom(const std::function<Result<Members>(const Data& stored)>& make,
                            const std::function<void(Data&, const Members&)>& apply) {
     std::unique_lock lock(mutex_);
@@ -102,7 +105,7 @@ class Store {
           if (members) made = *members;
           return members;
         },
-        apply, declined);
+        apply, declined, &Persistor::UpdateAside);
     if (declined) return Fail(std::move(*declined));
     if (saved) return {};
     if (made) keepInMemory(*made, [&](Data& data) { apply(data, *made); });
@@ -110,14 +113,21 @@ class Store {
     return {};
   }
 
+  // Waits for a write left finishing; its failure goes to the error handler.
+  void FinishWrites() {
+    std::unique_lock lock(mutex_);
+    if (auto finished = persistor_->FinishWrites(); !finished) onError_(finished.error());
+  }
+
  private:
   // The locked read-change-write of UpdateMembers; `declined` receives the
   // error of `make`, in which case nothing is written.
   Status writeMembers(const std::function<Result<Members>(const Data& stored)>& make,
                       const std::function<void(Data&, const Members&)>& apply,
-                      std::optional<Error>& declined) {
+                      std::optional<Error>& declined,
+                      Status (Persistor::*update)(const Persistor::Change&) = &Persistor::Update) {
     Data next = data_;
-    auto saved = persistor_->Update(
+    auto saved = (*persistor_.*update)(
         [&](const std::optional<std::string>& current) -> Result<std::optional<std::string>> {
           json::Value base;
           if (current) {

@@ -76,6 +76,10 @@ class PluginContext {
   Environment& Env() { return env_; }
   // The host configuration store, for writing refreshed tokens back.
   configuration::ReadWriter& Config() { return *config_; }
+  // Waits for the token write-backs still finishing (a refresh returns
+  // before its write is synced, so the next request overlaps it); a failed
+  // one raises a ConfigurationFault. Called before the run's outcome counts.
+  void FinishWrites() { config_->FinishWrites(); }
 
  private:
   Environment& env_;

@@ -10,7 +10,9 @@
 #include <cerrno>
 #include <cstdlib>
 #include <cstring>
+#include <future>
 #include <iostream>
+#include <system_error>
 #include <thread>
 
 extern char** environ;
@@ -74,6 +76,16 @@ bool RealEnvironment::IsTerminal(StdStream stream) const {
 
 std::chrono::system_clock::time_point RealEnvironment::Now() const {
   return std::chrono::system_clock::now();
+}
+
+std::future<void> RealEnvironment::RunAside(std::function<void()> work) {
+  try {
+    // A copy goes to the thread, so the work is still here to run at once
+    // when no thread can be had.
+    return std::async(std::launch::async, work);
+  } catch (const std::system_error&) {
+    return Environment::RunAside(std::move(work));
+  }
 }
 
 void RealEnvironment::Sleep(std::chrono::milliseconds duration) {

@@ -8,6 +8,7 @@
 
 #include <chrono>
 #include <functional>
+#include <future>
 #include <iosfwd>
 #include <memory>
 #include <optional>
@@ -84,6 +85,16 @@ class Environment {
     return kit::WriteFile(path, bytes, options);
   }
 
+  // Runs `work` beside the caller, which goes on at once; the future is ready
+  // when the work has ended. Here it runs at once, on the caller's thread,
+  // which is what fakes want: the real environment gives it its own thread.
+  virtual std::future<void> RunAside(std::function<void()> work) {
+    std::promise<void> done;
+    work();
+    done.set_value();
+    return done.get_future();
+  }
+
   // While a notice is set, an interrupt (Ctrl-C) writes it as one line to
   // standard error and ends the process at once with `status`, nothing else
   // running; clearing it restores the previous handling. Whatever was written
@@ -108,6 +119,7 @@ class RealEnvironment : public Environment {
   std::chrono::system_clock::time_point Now() const override;
   void Sleep(std::chrono::milliseconds duration) override;
   Result<ProcessExit> RunProcess(const ProcessSpec& launch) override;
+  std::future<void> RunAside(std::function<void()> work) override;
   void SetInterruptNotice(std::string notice, int status) override;
   void ClearInterruptNotice() override;
 

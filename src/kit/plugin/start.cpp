@@ -46,7 +46,9 @@ Status serveCommandRun(Plugin& plugin, Environment& env, const std::vector<std::
     // The first use of the host configuration: it is loaded (or created) here,
     // and a configuration error ends the run before anything else runs.
     i18n::SetLocale(context->Locale());
-    return plugin.Run(*context, args);
+    auto outcome = plugin.Run(*context, args);
+    context->FinishWrites();
+    return outcome;
   } catch (const ConfigurationFault& fault) {
     plugin.ReportFailure(fault.error);
     return Fail(fault.error);

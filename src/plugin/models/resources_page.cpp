@@ -1,6 +1,8 @@
 // Inventory listings can run to thousands of resources, so their pages are
-// read with RapidJSON's event reader straight into the records, with no
-// document in between. The fast reader takes only the plain shape: a parse
+// read by an event reader straight into views of the page's text, with no
+// document in between: the usual page, plain ASCII without escapes, by
+// kit::json's plain scanner where it stands, anything else by RapidJSON's
+// reader. The fast reader takes only the plain shape: a parse
 // error, a member of an unexpected kind, a repeated member, a number the
 // general parser might judge otherwise, or text it could read differently (an
 // escaped low surrogate, a NUL byte) sends the page to the general decoder,
@@ -31,6 +33,7 @@
 #include <type_traits>
 #include <vector>
 
+#include "kit/core/json_scan.hpp"
 #include "plugin/models/codec.hpp"
 #include "plugin/models/record_fields.hpp"
 #include "plugin/models/resource_view_members.hpp"
@@ -419,10 +422,16 @@ class PageReader {
 // because the handler refuses to open a container beyond kMaxJSONDepth.
 constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag;
 
+// Reads text of the plain shape (kit::json::ScanPlainJSON) where it stands,
+// without changing it.
+bool scanPlain(std::string_view text, PageParts& page) {
+  PageReader handler(page);
+  return kit::json::ScanPlainJSON(text, handler) && handler.complete();
+}
+
 // Reads the NUL-terminated `text` in place: strings are handed over where they
 // stand (scanned 16 bytes at a time) rather than copied onto the reader's
-// stack. Where no string holds an escape, the only bytes written are a NUL
-// over each closing quote.
+// stack.
 bool readInPlace(char* text, PageParts& page) {
   PageReader handler(page);
   rapidjson::Reader reader;
@@ -518,23 +527,20 @@ std::optional<ResourcesPage> ReadResourcesPageInPlace(std::string& text) {
   if (needsGeneralParser(text)) return std::nullopt;
   auto storage = std::make_unique<ResourcesPage::Storage>();
   PageParts parts;
-  if (!allASCII(text)) {
-    if (!readCopying(text, parts)) return std::nullopt;
-    storage->copies = std::move(parts.copies);
-  } else if (text.find('\\') == std::string::npos) {
-    // Without escapes, a failed read leaves a NUL (there was none before)
-    // where each quote it closed a string with stood: put back, the text is
-    // what it was for the general decoder.
-    if (!readInPlace(text.data(), parts)) {
-      std::replace(text.begin(), text.end(), '\0', '"');
-      return std::nullopt;
-    }
+  if (scanPlain(text, parts)) {
     storage->text = std::move(text);
   } else {
-    // Unescaping moves strings within the text: read a copy.
-    std::string copy(text);
-    if (!readInPlace(copy.data(), parts)) return std::nullopt;
-    storage->text = std::move(copy);
+    parts = PageParts{};  // nothing of a scan that gave up is kept
+    if (!allASCII(text)) {
+      if (!readCopying(text, parts)) return std::nullopt;
+      storage->copies = std::move(parts.copies);
+    } else {
+      // Unescaping moves strings within the text, which must stay as it is
+      // for the general decoder if this read gives up: read a copy.
+      std::string copy(text);
+      if (!readInPlace(copy.data(), parts)) return std::nullopt;
+      storage->text = std::move(copy);
+    }
   }
   spanPlanHistories(parts);
   storage->plans = std::move(parts.plans);  // moving a vector keeps its elements where they are

@@ -8,6 +8,7 @@
 #include <chrono>
 
 #include <filesystem>
+#include <future>
 #include <thread>
 
 #include "kit/core/fake_environment.hpp"
@@ -346,6 +347,74 @@ TEST_F(CoreConfigTest, WaitingForTheLockSaysSoAndEndsAfterAMinute) {
     }
     if (holder.fd >= 0) ::close(holder.fd);
   }
+}
+
+// Whether another process could take the lock of `directory` now.
+bool lockIsFree(const std::string& directory) {
+  const int fd = ::open(directory.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+  const bool free = ::flock(fd, LOCK_EX | LOCK_NB) == 0;
+  ::close(fd);
+  return free;
+}
+
+// A refresh's write-back is left finishing beside the caller, which goes on
+// with the new tokens at once; the lock stays taken until the new file is in
+// place, and FinishWrites waits for it.
+TEST_F(CoreConfigTest, ARefreshWritesItsTokensAsideAndHoldsTheLockUntilTheyAreWritten) {
+  struct HeldAside : FakeEnvironment {
+    std::function<void()> work;
+    std::promise<void> done;
+    std::future<void> RunAside(std::function<void()> aside) override {
+      work = std::move(aside);
+      return done.get_future();
+    }
+  } held;
+  const std::string content = R"({"IAMToken": "old", "IAMRefreshToken": "refresh-old"})";
+  writeFile(sxPath, content);
+  auto config = NewCoreConfigFromPath(
+      cfPath, sxPath, held, [this](const Error& error) { errors.push_back(error.message); });
+  auto token = config->RefreshIAMTokens([](const std::string& stored) -> Result<TokenPair> {
+    EXPECT_EQ(stored, "refresh-old");
+    return TokenPair{"Bearer new", "refresh-new"};
+  });
+  ASSERT_TRUE(token) << token.error().message;
+  EXPECT_EQ(*token, "Bearer new");
+  EXPECT_EQ(config->IAMToken(), "Bearer new");
+  ASSERT_TRUE(held.work);
+  EXPECT_EQ(readFile(sxPath), content);
+  EXPECT_FALSE(lockIsFree(dir / ".norvalecloud"));
+
+  held.work();
+  held.done.set_value();
+  EXPECT_TRUE(lockIsFree(dir / ".norvalecloud"));
+  auto written = json::Value::parse(readFile(sxPath));
+  EXPECT_EQ(written["IAMToken"], "Bearer new");
+  EXPECT_EQ(written["IAMRefreshToken"], "refresh-new");
+  config->FinishWrites();
+  EXPECT_TRUE(errors.empty()) << errors.front();
+}
+
+// A write-back that fails while the run goes on is reported when the run
+// finishes its writes; the file keeps what it held.
+TEST_F(CoreConfigTest, AFailedWriteBackIsReportedWhenTheWritesFinish) {
+  struct ReadOnly : FakeEnvironment {
+    Status WriteFile(const std::string&, std::string_view, const WriteOptions&) override {
+      return Fail("", Error::Kind::Io, EROFS);
+    }
+  } readOnly;
+  const std::string content = R"({"IAMToken": "old", "IAMRefreshToken": "refresh-old"})";
+  writeFile(sxPath, content);
+  auto config = NewCoreConfigFromPath(
+      cfPath, sxPath, readOnly, [this](const Error& error) { errors.push_back(error.message); });
+  auto token = config->RefreshIAMTokens([](const std::string&) -> Result<TokenPair> {
+    return TokenPair{"Bearer new", "r"};
+  });
+  ASSERT_TRUE(token);
+  EXPECT_TRUE(errors.empty());
+  config->FinishWrites();
+  EXPECT_EQ(errors, std::vector<std::string>{"write " + sxPath + ": read-only file system"});
+  EXPECT_EQ(readFile(sxPath), content);
+  EXPECT_EQ(config->IAMToken(), "Bearer new");  // the run went on with it
 }
 
 TEST_F(CoreConfigTest, WritesFollowASymbolicLink) {
