@@ -48,16 +48,24 @@ bool surrogateEscapeAt(std::string_view text, std::size_t i, const char* second)
          (text[i + 2] == 'd' || text[i + 2] == 'D') && std::strchr(second, text[i + 3]) != nullptr;
 }
 
+// Whether the backslash at text[i] starts an escape rather than ends one: an
+// even run of backslashes stands before it.
+bool startsEscape(std::string_view text, std::size_t i) {
+  std::size_t before = 0;
+  while (before < i && text[i - 1 - before] == '\\') ++before;
+  return before % 2 == 0;
+}
+
 // Text whose reading the two parsers might not agree on: a NUL byte (the
 // fast reader would take it for the end) or an escaped low surrogate that does
 // not directly follow an escaped high one (the fast reader would accept it
-// alone). A backslash escaping a backslash can look like an escape here; such
-// a page only takes the slower way.
+// alone). A backslash escaping a backslash can look like the start of a low
+// surrogate's escape here; such a page only takes the slower way.
 bool needsGeneralParser(std::string_view text) {
   if (std::memchr(text.data(), '\0', text.size()) != nullptr) return true;
   for (std::size_t i = text.find("\\u"); i != std::string_view::npos; i = text.find("\\u", i + 2)) {
     if (surrogateEscapeAt(text, i, "cdefCDEF") &&
-        (i < 6 || !surrogateEscapeAt(text, i - 6, "89abAB"))) {
+        (i < 6 || !surrogateEscapeAt(text, i - 6, "89abAB") || !startsEscape(text, i - 6))) {
       return true;
     }
   }

@@ -168,7 +168,8 @@ TEST(ResourcesPage, AnythingElseGetsTheGeneralResultOrError) {
       R"({"resources":[],"extra":01})",
       R"({"resources":[],"extra":{"a":1,"a":[true,false,null]}})",
       R"({"resources":[],"extra":1e999})",
-      R"({"resources":[],"x":")" + std::string("\\udc00") + R"("})",       // lone low surrogate
+      R"({"resources":[],"x":")" + std::string("\\udc00") + R"("})",  // lone low surrogate
+      page(R"({"name":"\\ud83d\udc00"})"),  // lone too: the first is an escaped backslash
       R"({"resources":[],"x":")" + std::string("\\ud800") + R"("})",       // lone high surrogate
       R"({"resources":[],"x":")" + std::string("\xc3\x28") + R"("})",      // invalid UTF-8
       R"({"resources":[],"x":")" + std::string("\xed\xa0\x80") + R"("})",  // encoded surrogate
