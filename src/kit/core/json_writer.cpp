@@ -43,30 +43,40 @@ bool isPlain(unsigned char c) {
 }
 
 // The end of the run of plain characters that starts at `i`. Where SSE2 is
-// there, 16 bytes are looked at a time.
+// there, 16 bytes are looked at a time; a tail of a text of 16 bytes or more
+// is looked at as the text's last 16 bytes.
 std::size_t plainRunEnd(std::string_view text, std::size_t i) {
 #if defined(__SSE2__)
-  const __m128i space = _mm_set1_epi8(0x20);
-  const auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
-  for (; i + 16 <= text.size(); i += 16) {
-    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(text.data() + i));
+  const auto unplainBits = [](const char* at) {
+    const __m128i space = _mm_set1_epi8(0x20);
+    const auto is = [](__m128i bytes, char c) { return _mm_cmpeq_epi8(bytes, _mm_set1_epi8(c)); };
+    const __m128i bytes = _mm_loadu_si128(reinterpret_cast<const __m128i*>(at));
     // Signed: below the space are the C0 controls and every byte from 0x80.
     __m128i unplain = _mm_or_si128(_mm_cmplt_epi8(bytes, space), is(bytes, 0x7F));
     unplain = _mm_or_si128(unplain, _mm_or_si128(is(bytes, '"'), is(bytes, '\\')));
     unplain = _mm_or_si128(unplain, _mm_or_si128(is(bytes, '<'), is(bytes, '>')));
     unplain = _mm_or_si128(unplain, is(bytes, '&'));
-    if (const int found = _mm_movemask_epi8(unplain); found != 0) {
-      return i + static_cast<std::size_t>(std::countr_zero(static_cast<unsigned>(found)));
+    return static_cast<unsigned>(_mm_movemask_epi8(unplain));
+  };
+  for (; i + 16 <= text.size(); i += 16) {
+    if (const unsigned found = unplainBits(text.data() + i); found != 0) {
+      return i + static_cast<std::size_t>(std::countr_zero(found));
     }
+  }
+  if (i < text.size() && text.size() >= 16) {
+    const std::size_t last = text.size() - 16;
+    // Bytes before `i` were looked at already.
+    const unsigned found = unplainBits(text.data() + last) >> (i - last);
+    if (found == 0) return text.size();
+    return i + static_cast<std::size_t>(std::countr_zero(found));
   }
 #endif
   while (i < text.size() && isPlain(static_cast<unsigned char>(text[i]))) ++i;
   return i;
 }
 
-void appendQuoted(std::string& out, std::string_view text) {
+void appendEscaped(std::string& out, std::string_view text) {
   static constexpr char kHex[] = "0123456789abcdef";
-  out.push_back('"');
   for (std::size_t i = 0; i < text.size();) {
     // Characters written as they are go out in one piece.
     const std::size_t plain = plainRunEnd(text, i);
@@ -110,6 +120,11 @@ void appendQuoted(std::string& out, std::string_view text) {
     }
     i += length;
   }
+}
+
+void appendQuoted(std::string& out, std::string_view text) {
+  out.push_back('"');
+  appendEscaped(out, text);
   out.push_back('"');
 }
 
@@ -348,6 +363,14 @@ std::string Quote(std::string_view text) {
   std::string out;
   appendQuoted(out, text);
   return out;
+}
+
+void AppendQuoted(std::string& out, std::string_view text) {
+  appendQuoted(out, text);
+}
+
+void AppendEscaped(std::string& out, std::string_view text) {
+  appendEscaped(out, text);
 }
 
 std::string FormatFloat(double value) {

@@ -31,8 +31,9 @@ kit::Result<T> inventoryFetch(const kit::rest::Client& client, const kit::rest::
     }
     return kit::Fail(kit::rest::ErrorResponse{response.statusCode, response.body}.ToError());
   }
-  KIT_TRY_ASSIGN(const auto withBody, detail::ensureBody(std::move(response)));
-  kit::Result<T> record = decode(withBody.body);
+  KIT_TRY_ASSIGN(auto withBody, detail::ensureBody(std::move(response)));
+  // The body is handed over: a listing page is read in place.
+  kit::Result<T> record = decode(std::move(withBody.body));
   if (!record) {
     return kit::Fail(
         kit::Error(record.error().message, kit::Error::Kind::Decode, withBody.statusCode));
@@ -46,32 +47,40 @@ kit::Result<T> inventoryFetch(const kit::rest::Client& client, const kit::rest::
                            [](const std::string& body) { return models::DecodeJSON<T>(body); });
 }
 
-// A listing page, its resources read with `members`.
-kit::Result<models::ResourcesResponse> fetchPage(const kit::rest::Client& client,
-                                                 const kit::rest::Request& request,
-                                                 models::ResourceMembers members) {
-  return inventoryFetch<models::ResourcesResponse>(
-      client, request,
-      [members](const std::string& body) { return models::DecodeResourcesPage(body, members); });
+// A listing page, as views into its own body.
+kit::Result<models::ResourcesPage> fetchPage(const kit::rest::Client& client,
+                                             const kit::rest::Request& request) {
+  return inventoryFetch<models::ResourcesPage>(
+      client, request, [](std::string body) { return models::ReadResourcesPage(std::move(body)); });
+}
+
+std::string_view nextURL(const models::ResourcesResponse& page) {
+  return page.NextURL;
+}
+
+std::string_view nextURL(const models::ResourcesPage& page) {
+  return page.NextURL();
 }
 
 // Walks the pages that follow `first`: each next page is the endpoint followed
-// by the page's "next_url", when that is a path (NextPageURL). `visit` sees
-// every page in order and returns true to stop the walk. A "next_url" seen
-// before ends the walk with an error rather than going round for ever.
-template <class Visit>
-kit::Status walkPages(const kit::rest::Client& client, const std::string& endpoint,
-                      models::ResourcesResponse first, models::ResourceMembers members,
-                      Visit&& visit) {
-  std::set<std::string> seen;
-  models::ResourcesResponse page = std::move(first);
+// by the page's "next_url", when that is a path (NextPageURL), fetched with
+// `fetch`. `visit` sees every page in order and returns true to stop the walk.
+// A "next_url" seen before ends the walk with an error rather than going round
+// for ever.
+template <class Page, class Fetch, class Visit>
+kit::Status walkPages(const std::string& endpoint, Page first, Fetch&& fetch, Visit&& visit) {
+  std::set<std::string, std::less<>> seen;
+  Page page = std::move(first);
   while (true) {
-    if (visit(page) || page.NextURL.empty()) return {};
-    if (!seen.insert(page.NextURL).second) {
-      return kit::Fail("The inventory service returned the page " + page.NextURL + " twice");
+    if (visit(page) || nextURL(page).empty()) return {};
+    const std::string next(nextURL(page));
+    if (!seen.insert(next).second) {
+      return kit::Fail("The inventory service returned the page " + next + " twice");
     }
-    KIT_TRY_ASSIGN(const auto url, NextPageURL(endpoint, page.NextURL));
-    KIT_TRY_ASSIGN(page, fetchPage(client, kit::rest::GetRequest(url), members));
+    // The next page replaces this one, which goes now.
+    page = Page{};
+    KIT_TRY_ASSIGN(const auto url, NextPageURL(endpoint, next));
+    KIT_TRY_ASSIGN(page, fetch(kit::rest::GetRequest(url)));
   }
 }
 
@@ -96,16 +105,18 @@ kit::Result<models::Resource> InventoryClient::GetResource(std::string_view name
                  inventoryFetch<models::ResourcesResponse>(
                      rest(), kit::rest::GetRequest(url).Query("name", std::string(nameOrCRN))));
   std::optional<models::Resource> match;
-  KIT_TRY(walkPages(rest(), endpoint(), std::move(first), models::ResourceMembers::All,
-                    [&](models::ResourcesResponse& page) {
-                      for (auto& resource : page.Resources) {
-                        if (resource.Name == nameOrCRN) {
-                          match = std::move(resource);
-                          return true;
-                        }
-                      }
-                      return false;
-                    }));
+  const auto fetch = [this](const kit::rest::Request& request) {
+    return inventoryFetch<models::ResourcesResponse>(rest(), request);
+  };
+  KIT_TRY(walkPages(endpoint(), std::move(first), fetch, [&](models::ResourcesResponse& page) {
+    for (auto& resource : page.Resources) {
+      if (resource.Name == nameOrCRN) {
+        match = std::move(resource);
+        return true;
+      }
+    }
+    return false;
+  }));
   if (!match || match->CRN.empty()) {
     return kit::Fail("Nothing found matching name " + std::string(nameOrCRN));
   }
@@ -113,33 +124,28 @@ kit::Result<models::Resource> InventoryClient::GetResource(std::string_view name
 }
 
 kit::Status InventoryClient::getQDSResources(std::string_view planPattern,
-                                             models::ResourceMembers members,
                                              const PageVisitor& visit) const {
   auto request = kit::rest::GetRequest(collectionURL(endpoint()))
                      .Query("resource_plan_id", std::string(planPattern))
                      .Query("resource_group_id", context().CurrentResourceGroup().GUID);
-  KIT_TRY_ASSIGN(auto first, fetchPage(rest(), request, members));
-  return walkPages(rest(), endpoint(), std::move(first), members,
-                   [&](models::ResourcesResponse& page) {
-                     visit(page.Resources);
-                     // The next page replaces this one; its resources go now.
-                     page.Resources = {};
-                     return false;
-                   });
+  const auto fetch = [this](const kit::rest::Request& next) { return fetchPage(rest(), next); };
+  KIT_TRY_ASSIGN(auto first, fetch(request));
+  return walkPages(endpoint(), std::move(first), fetch, [&](const models::ResourcesPage& page) {
+    visit(page.Resources());
+    return false;
+  });
 }
 
-kit::Status InventoryClient::EachQDSResourcesPage(models::ResourceMembers members,
-                                                  const PageVisitor& visit) const {
-  KIT_TRY(getQDSResources(kDatabasePlans, members, visit));
-  return getQDSResources(kMessagingPlans, members, visit);
+kit::Status InventoryClient::EachQDSResourcesPage(const PageVisitor& visit) const {
+  KIT_TRY(getQDSResources(kDatabasePlans, visit));
+  return getQDSResources(kMessagingPlans, visit);
 }
 
 kit::Result<std::vector<models::Resource>> InventoryClient::GetAllQDSResources() const {
   std::vector<models::Resource> resources;
-  KIT_TRY(
-      EachQDSResourcesPage(models::ResourceMembers::All, [&](models::List<models::Resource>& page) {
-        for (auto& resource : page) resources.push_back(std::move(resource));
-      }));
+  KIT_TRY(EachQDSResourcesPage([&](std::span<const models::ResourceView> page) {
+    for (const auto& resource : page) resources.push_back(models::ToResource(resource));
+  }));
   return resources;
 }
 

@@ -3,6 +3,7 @@
 #pragma once
 
 #include <functional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -37,14 +38,13 @@ class InventoryClient : public Client {
   kit::Result<std::vector<models::Resource>> GetAllQDSResources() const;
 
   // The same pages, each handed to `visit` as it arrives (nothing is kept
-  // here), its resources read with `members`. A failing page ends the walk
-  // with its error after the pages before it were visited.
-  using PageVisitor = std::function<void(models::List<models::Resource>&)>;
-  kit::Status EachQDSResourcesPage(models::ResourceMembers members, const PageVisitor& visit) const;
+  // here): its resources as views, valid during the visit. A failing page ends
+  // the walk with its error after the pages before it were visited.
+  using PageVisitor = std::function<void(std::span<const models::ResourceView>)>;
+  kit::Status EachQDSResourcesPage(const PageVisitor& visit) const;
 
  private:
-  kit::Status getQDSResources(std::string_view planPattern, models::ResourceMembers members,
-                              const PageVisitor& visit) const;
+  kit::Status getQDSResources(std::string_view planPattern, const PageVisitor& visit) const;
 };
 
 // The URL of the page that a listing's "next_url" names: the endpoint followed

@@ -1,5 +1,6 @@
 // deployments: list all deployments.
 #include <cstddef>
+#include <span>
 #include <string>
 #include <utility>
 #include <vector>
@@ -31,10 +32,9 @@ void sayRetrieving(CommandContext& context) {
 
 kit::Status printJSON(CommandContext& context) {
   HeldJSONArray array;
-  KIT_TRY(context.Inventory().EachQDSResourcesPage(
-      models::ResourceMembers::All, [&](models::List<models::Resource>& page) {
-        for (const auto& resource : page) models::AppendResourceJSON(array.Next(), resource, 1, 1);
-      }));
+  KIT_TRY(context.Inventory().EachQDSResourcesPage([&](std::span<const models::ResourceView> page) {
+    for (const auto& resource : page) models::AppendListedResourceJSON(array.Next(), resource);
+  }));
   return array.Print(context.ui);
 }
 
@@ -43,22 +43,20 @@ kit::Status printTable(CommandContext& context, bool all) {
   // a later page prints no table at all.
   auto table =
       all ? context.ui.Table({"Name", "CRN"}) : context.ui.Table({"Name", "Location", "State"});
-  KIT_TRY(context.Inventory().EachQDSResourcesPage(
-      models::ResourceMembers::Listed, [&](models::List<models::Resource>& page) {
-        // Cells are moved in one by one: a braced list would copy every text.
-        for (auto& resource : page) {
-          std::vector<std::string> row;
-          row.reserve(3);
-          row.push_back(std::move(resource.Name));
-          if (all) {
-            row.push_back(std::move(resource.CRN));
-          } else {
-            row.push_back(std::move(resource.RegionID));
-            row.push_back(std::move(resource.State));
-          }
-          table->Add(std::move(row));
-        }
-      }));
+  KIT_TRY(context.Inventory().EachQDSResourcesPage([&](std::span<const models::ResourceView> page) {
+    for (const auto& resource : page) {
+      std::vector<std::string> row;
+      row.reserve(3);
+      row.emplace_back(resource.Name);
+      if (all) {
+        row.emplace_back(resource.CRN);
+      } else {
+        row.emplace_back(resource.RegionID);
+        row.emplace_back(resource.State);
+      }
+      table->Add(std::move(row));
+    }
+  }));
   context.ui.Ok();
   table->Print();
   return {};

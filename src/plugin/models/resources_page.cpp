@@ -1,6 +1,8 @@
 // Inventory listings can run to thousands of resources, so their pages are
-// read with RapidJSON's event reader straight into the records, with no
-// document in between. The fast reader takes only the plain shape: a parse
+// read by an event reader straight into views of the page's text, with no
+// document in between: the usual page, plain ASCII without escapes, by
+// kit::json's plain scanner where it stands, anything else by RapidJSON's
+// reader. The fast reader takes only the plain shape: a parse
 // error, a member of an unexpected kind, a repeated member, a number the
 // general parser might judge otherwise, or text it could read differently (an
 // escaped low surrogate, a NUL byte) sends the page to the general decoder,
@@ -28,10 +30,13 @@
 #include <cstdint>
 #include <cstring>
 #include <optional>
+#include <type_traits>
 #include <vector>
 
 #include "kit/core/json_scan.hpp"
 #include "plugin/models/codec.hpp"
+#include "plugin/models/record_fields.hpp"
+#include "plugin/models/resource_view_members.hpp"
 #include "plugin/models/resources_page.hpp"
 
 namespace qst::models {
@@ -43,16 +48,24 @@ bool surrogateEscapeAt(std::string_view text, std::size_t i, const char* second)
          (text[i + 2] == 'd' || text[i + 2] == 'D') && std::strchr(second, text[i + 3]) != nullptr;
 }
 
+// Whether the backslash at text[i] starts an escape rather than ends one: an
+// even run of backslashes stands before it.
+bool startsEscape(std::string_view text, std::size_t i) {
+  std::size_t before = 0;
+  while (before < i && text[i - 1 - before] == '\\') ++before;
+  return before % 2 == 0;
+}
+
 // Text whose reading the two parsers might not agree on: a NUL byte (the
 // fast reader would take it for the end) or an escaped low surrogate that does
 // not directly follow an escaped high one (the fast reader would accept it
-// alone). A backslash escaping a backslash can look like an escape here; such
-// a page only takes the slower way.
+// alone). A backslash escaping a backslash can look like the start of a low
+// surrogate's escape here; such a page only takes the slower way.
 bool needsGeneralParser(std::string_view text) {
   if (std::memchr(text.data(), '\0', text.size()) != nullptr) return true;
   for (std::size_t i = text.find("\\u"); i != std::string_view::npos; i = text.find("\\u", i + 2)) {
     if (surrogateEscapeAt(text, i, "cdefCDEF") &&
-        (i < 6 || !surrogateEscapeAt(text, i - 6, "89abAB"))) {
+        (i < 6 || !surrogateEscapeAt(text, i - 6, "89abAB") || !startsEscape(text, i - 6))) {
       return true;
     }
   }
@@ -81,33 +94,10 @@ bool allASCII(std::string_view text) {
   return true;
 }
 
-// The text members of a resource, by key. Their position is their bit in the
-// resource frame's record of members seen.
-struct TextMember {
-  std::string_view key;
-  std::string Resource::*member;
-};
+using view_members::kLastOperationTexts;
+using view_members::kPlanHistoryTexts;
+using view_members::kResourceTexts;
 
-constexpr TextMember kResourceTexts[] = {
-    {"account_id", &Resource::AccountID},
-    {"created_at", &Resource::CreatedAt},
-    {"crn", &Resource::CRN},
-    {"dashboard_url", &Resource::DashboardURL},
-    {"deleted_at", &Resource::DeletedAt},
-    {"guid", &Resource::GUID},
-    {"id", &Resource::ID},
-    {"name", &Resource::Name},
-    {"region_id", &Resource::RegionID},
-    {"resource_aliases_url", &Resource::ResourceAliasesURL},
-    {"resource_bindings_url", &Resource::ResourceBindingsURL},
-    {"resource_group_id", &Resource::ResourceGroupID},
-    {"resource_id", &Resource::ResourceID},
-    {"resource_keys_url", &Resource::ResourceKeysURL},
-    {"resource_plan_id", &Resource::ResourcePlanID},
-    {"state", &Resource::State},
-    {"type", &Resource::Type},
-    {"updated_at", &Resource::UpdatedAt},
-};
 constexpr int kResourceTextCount = sizeof(kResourceTexts) / sizeof(kResourceTexts[0]);
 
 // The text members by key length, as bits of kResourceTexts: a key is compared
@@ -138,12 +128,11 @@ constexpr int kPlanHistoryBit = kResourceTextCount + 2;
 
 // The text members the listing table shows.
 constexpr std::uint32_t kListedTexts = (1u << 2) | (1u << 7) | (1u << 8) | (1u << 15);
-constexpr std::uint32_t kAllTexts = (1u << kResourceTextCount) - 1;
 
 // What the next value in the current container must be, and where it goes.
 enum class Slot {
   Skip,           // a member no record defines: any value
-  Text,           // a string (kept in text_ unless that is null) or null
+  Text,           // a string (viewed in text_) or null
   Integer,        // a 64-bit integer (into integer_) or null
   Page,           // the top-level object
   Resources,      // the page's list of resources, or null
@@ -156,12 +145,29 @@ enum class Slot {
 // The containers being read; Skip for one inside a member no record defines.
 enum class Frame { Skip, Page, Resources, Resource, LastOperation, PlanHistory, Plan };
 
+// What a page reader makes of a page: views into the text it read, or into
+// `copies` where strings could not be left where they stand.
+struct PageParts {
+  std::int64_t rowsCount = 0;
+  std::string_view nextURL;
+  bool resourcesPresent = false;
+  std::vector<ResourceView> resources;
+  // Every plan history entry of the page, resource after resource; planBegin
+  // holds where each resource's entries start.
+  std::vector<PlanHistoryView> plans;
+  std::vector<std::size_t> planBegin;
+  // Strings copied out of the parser's buffer, when it does not read in place.
+  // Reserved once to the length of the text, which no decoded string outgrows,
+  // so views into it stay valid.
+  std::string copies;
+  bool copying = false;
+};
+
 // Events of the reader into a page; a handler returning false stops the
 // parse, and the page goes to the general decoder.
 class PageReader {
  public:
-  PageReader(ResourcesResponse& page, std::uint32_t keptTexts)
-      : page_(page), keptTexts_(keptTexts) {}
+  explicit PageReader(PageParts& page) : page_(page) {}
 
   bool Null() {
     switch (expected()) {
@@ -171,16 +177,16 @@ class PageReader {
       case Slot::LastOperation:
         return true;
       case Slot::Resources:
-        page_.Resources.setPresent(false);
+        page_.resourcesPresent = false;
         return true;
       case Slot::PlanHistory:
-        resource().PlanHistory.setPresent(false);
+        resource().PlanHistoryPresent = false;
         return true;
       case Slot::Resource:
-        page_.Resources.emplace_back();
+        addResource();
         return true;
       case Slot::Plan:
-        resource().PlanHistory.emplace_back();
+        page_.plans.emplace_back();
         return true;
       case Slot::Page:
         return false;
@@ -211,8 +217,7 @@ class PageReader {
       case Slot::Skip:
         return true;
       case Slot::Text:
-        if (text_ != nullptr) text_->assign(text, length);
-        return true;
+        return keep(std::string_view(text, length), *text_);
       default:
         return false;
     }
@@ -232,9 +237,9 @@ class PageReader {
     switch (top.frame) {
       case Frame::Page:
         if (key == "rows_count") {
-          bit = 0, next_ = Slot::Integer, integer_ = &page_.RowsCount;
+          bit = 0, next_ = Slot::Integer, integer_ = &page_.rowsCount;
         } else if (key == "next_url") {
-          bit = 1, next_ = Slot::Text, text_ = &page_.NextURL;
+          bit = 1, next_ = Slot::Text, text_ = &page_.nextURL;
         } else if (key == "resources") {
           bit = 2, next_ = Slot::Resources;
         }
@@ -242,21 +247,12 @@ class PageReader {
       case Frame::Resource:
         bit = resourceMember(key);
         break;
-      case Frame::LastOperation: {
-        LastOperation& operation = resource().LastOperation;
-        std::string* members[] = {&operation.Type, &operation.State, &operation.Description,
-                                  &operation.UpdatedAt};
-        constexpr std::string_view keys[] = {"type", "state", "description", "updated_at"};
-        keepText(key, keys, members, keptTexts_ == kAllTexts, bit);
+      case Frame::LastOperation:
+        textMember(key, kLastOperationTexts, resource().LastOperation, bit);
         break;
-      }
-      case Frame::Plan: {
-        PlanHistory& plan = resource().PlanHistory.back();
-        std::string* members[] = {&plan.ResourcePlanID, &plan.StartData};
-        constexpr std::string_view keys[] = {"resource_plan_id", "start_date"};
-        keepText(key, keys, members, keptTexts_ == kAllTexts, bit);
+      case Frame::Plan:
+        textMember(key, kPlanHistoryTexts, page_.plans.back(), bit);
         break;
-      }
       default:  // members of objects no record defines
         break;
     }
@@ -276,7 +272,26 @@ class PageReader {
     std::uint64_t seen = 0;  // members read so far, by bit
   };
 
-  Resource& resource() { return page_.Resources.back(); }
+  ResourceView& resource() { return page_.resources.back(); }
+
+  void addResource() {
+    page_.resources.emplace_back();
+    page_.planBegin.push_back(page_.plans.size());
+  }
+
+  // Views `text` from `view`: where it stands, or in a copy.
+  bool keep(std::string_view text, std::string_view& view) {
+    if (!page_.copying) {
+      view = text;
+      return true;
+    }
+    std::string& copies = page_.copies;
+    if (text.size() > copies.capacity() - copies.size()) return false;  // cannot happen
+    const std::size_t at = copies.size();
+    copies.append(text);
+    view = std::string_view(copies.data() + at, text.size());
+    return true;
+  }
 
   // The slot of the value that begins now.
   Slot expected() const {
@@ -306,27 +321,28 @@ class PageReader {
         return object && open(Frame::Page);
       case Slot::Resource:
         if (!object) return false;
-        page_.Resources.emplace_back();
+        addResource();
         return open(Frame::Resource);
       case Slot::LastOperation:
         return object && open(Frame::LastOperation);
       case Slot::Plan:
         if (!object) return false;
-        resource().PlanHistory.emplace_back();
+        page_.plans.emplace_back();
         return open(Frame::Plan);
       case Slot::Resources:
         if (object) return false;
-        page_.Resources.setPresent(true);
+        page_.resourcesPresent = true;
         // The count of a page read before its resources: room for them at
         // once (within reason, whatever the page claims).
-        if (page_.RowsCount > 0) {
-          page_.Resources.reserve(
-              static_cast<std::size_t>(std::min<std::int64_t>(page_.RowsCount, 1000)));
+        if (page_.rowsCount > 0) {
+          const auto room = static_cast<std::size_t>(std::min<std::int64_t>(page_.rowsCount, 1000));
+          page_.resources.reserve(room);
+          page_.planBegin.reserve(room);
         }
         return open(Frame::Resources);
       case Slot::PlanHistory:
         if (object) return false;
-        resource().PlanHistory.setPresent(true);
+        resource().PlanHistoryPresent = true;
         return open(Frame::PlanHistory);
       default:
         return false;
@@ -351,7 +367,7 @@ class PageReader {
   int resourceMember(std::string_view key) {
     if (const int i = resourceTextIndex(key); i >= 0) {
       next_ = Slot::Text;
-      text_ = (keptTexts_ & (1u << i)) != 0 ? &(resource().*kResourceTexts[i].member) : nullptr;
+      text_ = &(resource().*kResourceTexts[i].member);
       return i;
     }
     if (key == "create_time") {
@@ -370,17 +386,14 @@ class PageReader {
     return -1;
   }
 
-  template <std::size_t N>
-  void keepText(std::string_view key, const std::string_view (&keys)[N], std::string* (&members)[N],
-                bool keep, int& bit) {
-    for (std::size_t i = 0; i < N; ++i) {
-      if (key == keys[i]) {
-        next_ = Slot::Text;
-        text_ = keep ? members[i] : nullptr;
-        bit = static_cast<int>(i);
-        return;
-      }
-    }
+  template <class View, std::size_t N>
+  void textMember(std::string_view key,
+                  const view_members::Keyed<View, std::string_view> (&members)[N], View& view,
+                  int& bit) {
+    bit = view_members::IndexOf(key, members);
+    if (bit < 0) return;
+    next_ = Slot::Text;
+    text_ = &(view.*members[bit].member);
   }
 
   // A 64-bit integer written plainly, as the general decoder takes it.
@@ -404,55 +417,193 @@ class PageReader {
     return error == std::errc() && end == literal.data() + literal.size();
   }
 
-  ResourcesResponse& page_;
-  std::uint32_t keptTexts_;
+  PageParts& page_;
   std::vector<Opened> frames_;
   int depth_ = 0;
   bool done_ = false;
   Slot next_ = Slot::Skip;
-  std::string* text_ = nullptr;
+  std::string_view* text_ = nullptr;
   std::int64_t* integer_ = nullptr;
 };
 
+// The recursive reader, which is the faster one: its depth stays bounded,
+// because the handler refuses to open a container beyond kMaxJSONDepth.
+constexpr unsigned kParseFlags = rapidjson::kParseNumbersAsStringsFlag;
+
+// Reads text of the plain shape (kit::json::ScanPlainJSON) where it stands,
+// without changing it.
+bool scanPlain(std::string_view text, PageParts& page) {
+  PageReader handler(page);
+  return kit::json::ScanPlainJSON(text, handler) && handler.complete();
+}
+
+// Reads the NUL-terminated `text` in place: strings are handed over where they
+// stand (scanned 16 bytes at a time) rather than copied onto the reader's
+// stack.
+bool readInPlace(char* text, PageParts& page) {
+  PageReader handler(page);
+  rapidjson::Reader reader;
+  rapidjson::InsituStringStream stream(text);
+  return !reader.Parse<kParseFlags | rapidjson::kParseInsituFlag>(stream, handler).IsError() &&
+         handler.complete();
+}
+
+// Reads text that holds UTF-8 to validate. Checking it reads a whole sequence
+// at once, so it needs a stream that knows where the text ends (a cut sequence
+// must not run past it), and the parser hands strings over from its own
+// buffer: they are copied.
+bool readCopying(std::string_view text, PageParts& page) {
+  page.copying = true;
+  page.copies.reserve(text.size());
+  PageReader handler(page);
+  rapidjson::Reader reader;
+  rapidjson::MemoryStream stream(text.data(), text.size());
+  return !reader.Parse<kParseFlags | rapidjson::kParseValidateEncodingFlag>(stream, handler)
+              .IsError() &&
+         handler.complete();
+}
+
+// Each resource's plan history as a view of the page's entries.
+void spanPlanHistories(PageParts& page) {
+  const std::size_t count = page.resources.size();
+  for (std::size_t i = 0; i < count; ++i) {
+    const std::size_t begin = page.planBegin[i];
+    const std::size_t end = i + 1 < count ? page.planBegin[i + 1] : page.plans.size();
+    page.resources[i].PlanHistory =
+        std::span<const PlanHistoryView>(page.plans.data() + begin, end - begin);
+  }
+}
+
+// The view of a record (pointing into it); its plan history entries are
+// appended to `plans`, to be spanned once they stop moving.
+ResourceView viewOf(const Resource& record, std::vector<PlanHistoryView>& plans) {
+  ResourceView view;
+  ForEachField(
+      record,
+      [&view](std::string_view key, const auto& member, auto) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::string>) {
+          view.*kResourceTexts[resourceTextIndex(key)].member = member;
+        }
+      },
+      [](const auto&) {});
+  view.CreateTime = record.CreateTime;
+  const LastOperation& operation = record.LastOperation;
+  view.LastOperation = {operation.Type, operation.State, operation.Description,
+                        operation.UpdatedAt};
+  view.PlanHistoryPresent = record.PlanHistory.present();
+  for (const auto& plan : record.PlanHistory)
+    plans.push_back({plan.ResourcePlanID, plan.StartData});
+  return view;
+}
+
 }  // namespace
+
+struct ResourcesPage::Storage {
+  std::string text;  // the text the views point into
+  std::string copies;
+  std::vector<PlanHistoryView> plans;
+  ResourcesResponse records;  // what the general decoder made
+};
+
+ResourcesPage::ResourcesPage() = default;
+ResourcesPage::~ResourcesPage() = default;
+ResourcesPage::ResourcesPage(ResourcesPage&&) noexcept = default;
+ResourcesPage& ResourcesPage::operator=(ResourcesPage&&) noexcept = default;
+
+ResourcesPage ResourcesPage::FromRecords(ResourcesResponse records) {
+  ResourcesPage page;
+  page.storage_ = std::make_unique<Storage>();
+  Storage& storage = *page.storage_;
+  storage.records = std::move(records);
+  const auto& resources = storage.records.Resources;
+  page.rowsCount_ = storage.records.RowsCount;
+  page.nextURL_ = storage.records.NextURL;
+  page.resourcesPresent_ = resources.present();
+  page.resources_.reserve(resources.size());
+  for (const auto& resource : resources) page.resources_.push_back(viewOf(resource, storage.plans));
+  std::size_t begin = 0;
+  for (std::size_t i = 0; i < resources.size(); ++i) {
+    const std::size_t count = resources[i].PlanHistory.size();
+    page.resources_[i].PlanHistory =
+        std::span<const PlanHistoryView>(storage.plans.data() + begin, count);
+    begin += count;
+  }
+  return page;
+}
+
+std::optional<ResourcesPage> ReadResourcesPageInPlace(std::string& text) {
+  if (needsGeneralParser(text)) return std::nullopt;
+  auto storage = std::make_unique<ResourcesPage::Storage>();
+  PageParts parts;
+  if (scanPlain(text, parts)) {
+    storage->text = std::move(text);
+  } else {
+    parts = PageParts{};  // nothing of a scan that gave up is kept
+    if (!allASCII(text)) {
+      if (!readCopying(text, parts)) return std::nullopt;
+      storage->copies = std::move(parts.copies);
+    } else {
+      // Unescaping moves strings within the text, which must stay as it is
+      // for the general decoder if this read gives up: read a copy.
+      std::string copy(text);
+      if (!readInPlace(copy.data(), parts)) return std::nullopt;
+      storage->text = std::move(copy);
+    }
+  }
+  spanPlanHistories(parts);
+  storage->plans = std::move(parts.plans);  // moving a vector keeps its elements where they are
+  ResourcesPage page;
+  page.storage_ = std::move(storage);
+  page.rowsCount_ = parts.rowsCount;
+  page.nextURL_ = parts.nextURL;
+  page.resourcesPresent_ = parts.resourcesPresent;
+  page.resources_ = std::move(parts.resources);
+  return page;
+}
+
+kit::Result<ResourcesPage> ReadResourcesPage(std::string text) {
+  if (auto page = ReadResourcesPageInPlace(text)) return std::move(*page);
+  KIT_TRY_ASSIGN(const auto json, ParseJSON(text));
+  KIT_TRY_ASSIGN(auto records, Decode<ResourcesResponse>(json));
+  return ResourcesPage::FromRecords(std::move(records));
+}
+
+Resource ToResource(const ResourceView& view, ResourceMembers members) {
+  Resource record;
+  const bool all = members == ResourceMembers::All;
+  ForEachField(
+      record,
+      [&](std::string_view key, auto& member, auto) {
+        if constexpr (std::is_same_v<std::decay_t<decltype(member)>, std::string>) {
+          const int i = resourceTextIndex(key);
+          if (all || ((1u << i) & kListedTexts) != 0) member = view.*kResourceTexts[i].member;
+        }
+      },
+      [](auto&) {});
+  if (!all) return record;
+  record.CreateTime = view.CreateTime;
+  const LastOperationView& operation = view.LastOperation;
+  record.LastOperation = {std::string(operation.Type), std::string(operation.State),
+                          std::string(operation.Description), std::string(operation.UpdatedAt)};
+  record.PlanHistory.setPresent(view.PlanHistoryPresent);
+  for (const auto& plan : view.PlanHistory) {
+    record.PlanHistory.push_back({std::string(plan.ResourcePlanID), std::string(plan.StartData)});
+  }
+  return record;
+}
 
 std::optional<ResourcesResponse> ReadResourcesPageFast(const std::string& text,
                                                        ResourceMembers members) {
-  if (needsGeneralParser(text)) return std::nullopt;
-  const std::uint32_t kept = members == ResourceMembers::All ? kAllTexts : kListedTexts;
-  // Reads the page with `parse`, which gives the handler its events and
-  // returns whether the whole text was read.
-  auto read = [kept](auto&& parse) -> std::optional<ResourcesResponse> {
-    ResourcesResponse page;
-    PageReader handler(page, kept);
-    if (!parse(handler) || !handler.complete()) return std::nullopt;
-    return page;
-  };
-  // The plain shape, the usual page, is read where it stands.
-  if (auto page =
-          read([&](PageReader& handler) { return kit::json::ScanPlainJSON(text, handler); }))
-    return page;
-  rapidjson::Reader reader;
-  // The recursive reader, which is the faster one: its depth stays bounded,
-  // because the handler refuses to open a container beyond kMaxJSONDepth.
-  constexpr unsigned kFlags = rapidjson::kParseNumbersAsStringsFlag;
-  if (allASCII(text)) {
-    return read([&](PageReader& handler) {
-      // Read in place in a copy: strings are handed over where they stand
-      // (scanned 16 bytes at a time) rather than copied onto the reader's
-      // stack. The stream reads up to the terminating NUL, which is the end of
-      // the text: there is no NUL inside it (checked above).
-      std::string copy(text);
-      rapidjson::InsituStringStream stream(copy.data());
-      return !reader.Parse<kFlags | rapidjson::kParseInsituFlag>(stream, handler).IsError();
-    });
-  }
-  return read([&](PageReader& handler) {
-    // Checking UTF-8 reads a whole sequence at once, so it needs a stream that
-    // knows where the text ends (a cut sequence must not run past it).
-    rapidjson::MemoryStream stream(text.data(), text.size());
-    return !reader.Parse<kFlags | rapidjson::kParseValidateEncodingFlag>(stream, handler).IsError();
-  });
+  std::string copy(text);
+  auto page = ReadResourcesPageInPlace(copy);
+  if (!page) return std::nullopt;
+  ResourcesResponse records;
+  records.RowsCount = page->RowsCount();
+  records.NextURL = page->NextURL();
+  records.Resources.setPresent(page->ResourcesPresent());
+  records.Resources.reserve(page->Resources().size());
+  for (const auto& view : page->Resources()) records.Resources.push_back(ToResource(view, members));
+  return records;
 }
 
 kit::Result<ResourcesResponse> DecodeResourcesPage(const std::string& text,

@@ -33,17 +33,20 @@ TEST(JsonWriter, EscapesControlAndInvalidText) {
 }
 
 TEST(JsonWriter, LongTextEscapesEveryByteAsShortTextDoes) {
-  // Long runs are scanned several bytes at a time: every byte value, at every
-  // place of such a run, comes out as it does alone.
+  // Long runs are scanned several bytes at a time, and their tails as the
+  // text's last bytes: every byte value, at every place of such a run (alone,
+  // or with another at the end), comes out as it does alone.
   const std::string plain = "abcdefghijklmnopqrstuvwxyz ~!#";
   for (int byte = 0; byte < 256; ++byte) {
-    const std::string alone = kit::json::Quote(std::string(1, static_cast<char>(byte)));
+    const char c = static_cast<char>(byte);
+    const std::string alone = kit::json::Quote(std::string(1, c));
     const std::string inner = alone.substr(1, alone.size() - 2);
-    for (std::size_t at = 0; at <= 17; ++at) {
-      const std::string text = plain.substr(0, at) + static_cast<char>(byte) + plain.substr(at);
-      EXPECT_EQ(kit::json::Quote(text),
-                "\"" + plain.substr(0, at) + inner + plain.substr(at) + "\"")
-          << "byte " << byte << " at " << at;
+    for (std::size_t at = 0; at <= plain.size(); ++at) {
+      const std::string text = plain.substr(0, at) + c + plain.substr(at);
+      const std::string expected = plain.substr(0, at) + inner + plain.substr(at);
+      EXPECT_EQ(kit::json::Quote(text), "\"" + expected + "\"") << "byte " << byte << " at " << at;
+      EXPECT_EQ(kit::json::Quote(text + c), "\"" + expected + inner + "\"")
+          << "byte " << byte << " at " << at << " and at the end";
     }
   }
 }

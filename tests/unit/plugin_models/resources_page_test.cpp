@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <string>
 
 #include "plugin/models/models.hpp"
@@ -47,6 +48,51 @@ std::string fastListed(std::string_view text) {
   return page ? listed(*page) : "(general)";
 }
 
+// A listing's output for one page: the table row and the --json element of
+// each resource.
+std::string row(std::string_view name, std::string_view region, std::string_view state,
+                std::string_view crn) {
+  return std::string(name) + "|" + std::string(region) + "|" + std::string(state) + "|" +
+         std::string(crn) + "\n";
+}
+
+std::string generalListing(std::string_view text) {
+  auto json = models::ParseJSON(text);
+  if (!json) return "error: " + json.error().message;
+  auto page = models::Decode<models::ResourcesResponse>(*json);
+  if (!page) return "error: " + page.error().message;
+  std::string out = std::to_string(page->RowsCount) + " " + page->NextURL + "\n";
+  for (const auto& r : page->Resources) {
+    out += row(r.Name, r.RegionID, r.State, r.CRN) + Write(models::Encode(r), 1, 1) + "\n";
+  }
+  return out;
+}
+
+std::string listing(const models::ResourcesPage& page) {
+  std::string out = std::to_string(page.RowsCount()) + " " + std::string(page.NextURL()) + "\n";
+  for (const auto& r : page.Resources()) {
+    out += row(r.Name, r.RegionID, r.State, r.CRN);
+    models::AppendListedResourceJSON(out, r);
+    out += "\n";
+  }
+  return out;
+}
+
+std::string viewListing(std::string_view text) {
+  auto page = models::ReadResourcesPage(std::string(text));
+  return page ? listing(*page) : "error: " + page.error().message;
+}
+
+// The listing from the page read in place, or "(general)"; a text the reader
+// leaves to the general decoder must be left as it was.
+std::string inPlaceListing(std::string_view text) {
+  std::string buffer(text);
+  auto page = models::ReadResourcesPageInPlace(buffer);
+  if (page) return listing(*page);
+  EXPECT_EQ(buffer, text) << "changed by a read that gave up";
+  return "(general)";
+}
+
 std::string decoded(std::string_view text) {
   auto page = models::DecodeJSON<models::ResourcesResponse>(text);
   return page ? Write(models::Encode(*page)) : "error: " + page.error().message;
@@ -75,6 +121,9 @@ TEST(ResourcesPage, PlainPagesTakeTheFastReaderWithTheGeneralResult) {
       page(R"({"account_id":"a","created_at":"c","deleted_at":"d","updated_at":"u",)"
            R"("na\u006de":"n","r\u0065gion_id":"r","resource_bindings_url_and_more":"x",)"
            R"("resource_bindings_ur":"y","stat":"z","state\u0000":"s"})"),
+      // Text to validate as UTF-8, and text without any escape (read in place).
+      page(R"({"name":"d\u00e9 \"q\"","region_id":"东京","plan_history":[{"start_date":"ü"}]})"),
+      page(R"({"name":"a","region_id":"r","state":"s","crn":"c","last_operation":{"type":"t"}})"),
       R"({"resources":[]})",
       R"( {"resources":null,"rows_count":null,"next_url":""} )",
       "{}",
@@ -84,6 +133,8 @@ TEST(ResourcesPage, PlainPagesTakeTheFastReaderWithTheGeneralResult) {
     EXPECT_EQ(fast(text), general(text)) << text;
     EXPECT_EQ(decoded(text), general(text)) << text;
     EXPECT_EQ(fastListed(text), generalListed(text)) << text;
+    EXPECT_EQ(inPlaceListing(text), generalListing(text)) << text;
+    EXPECT_EQ(viewListing(text), generalListing(text)) << text;
   }
 }
 
@@ -117,7 +168,8 @@ TEST(ResourcesPage, AnythingElseGetsTheGeneralResultOrError) {
       R"({"resources":[],"extra":01})",
       R"({"resources":[],"extra":{"a":1,"a":[true,false,null]}})",
       R"({"resources":[],"extra":1e999})",
-      R"({"resources":[],"x":")" + std::string("\\udc00") + R"("})",       // lone low surrogate
+      R"({"resources":[],"x":")" + std::string("\\udc00") + R"("})",  // lone low surrogate
+      page(R"({"name":"\\ud83d\udc00"})"),  // lone too: the first is an escaped backslash
       R"({"resources":[],"x":")" + std::string("\\ud800") + R"("})",       // lone high surrogate
       R"({"resources":[],"x":")" + std::string("\xc3\x28") + R"("})",      // invalid UTF-8
       R"({"resources":[],"x":")" + std::string("\xed\xa0\x80") + R"("})",  // encoded surrogate
@@ -151,6 +203,11 @@ TEST(ResourcesPage, AnythingElseGetsTheGeneralResultOrError) {
       EXPECT_EQ(quickListed, "(general)") << text;
     }
     EXPECT_EQ(decoded(text), reference) << text;
+    const std::string inPlace = inPlaceListing(text);
+    if (inPlace != "(general)") {
+      EXPECT_EQ(inPlace, generalListing(text)) << text;
+    }
+    EXPECT_EQ(viewListing(text), generalListing(text)) << text;
     auto listedPage = models::DecodeResourcesPage(text, models::ResourceMembers::Listed);
     EXPECT_EQ(listedPage ? listed(*listedPage) : "error: " + listedPage.error().message,
               generalListed(text))
@@ -180,6 +237,7 @@ TEST(ResourcesPage, OneNameThatIsNotValidUnicodeDoesNotFailThePage) {
     EXPECT_EQ(decodedPage->Resources[0].Name, "db" + replaced) << odd;
     EXPECT_EQ(decodedPage->Resources[1].Name, "ok");
     EXPECT_EQ(decoded(text), general(text)) << odd;
+    EXPECT_EQ(viewListing(text), generalListing(text)) << odd;
     if (fast(text) != "(general)") {
       EXPECT_EQ(fast(text), general(text)) << odd;
     }
@@ -194,6 +252,18 @@ TEST(ResourcesPage, ResourcesAreWrittenAsTheirEncodedValue) {
   invalid.Name = "\xff\xfe";
   invalid.PlanHistory.push_back({});
   decoded->Resources.push_back(invalid);
+  // Every kind of value holding what must be escaped: controls, DEL, C1,
+  // the line separators, markup, non-ASCII; plan histories of one to three.
+  const std::string odd = std::string("\x01\x7f\xc2\x85\xc2\x9f\xe2\x80\xa9<>&\"\\\n") + "é\xff";
+  models::Resource hostile;
+  hostile.AccountID = odd;
+  hostile.CreateTime = INT64_MIN;
+  hostile.LastOperation.Description = odd;
+  hostile.UpdatedAt = odd;
+  for (int n = 0; n < 3; ++n) {
+    hostile.PlanHistory.push_back({odd, std::to_string(n)});
+    decoded->Resources.push_back(hostile);
+  }
   for (const auto& resource : decoded->Resources) {
     for (int indent : {-1, 1}) {
       for (int depth : {0, 1}) {
@@ -202,6 +272,16 @@ TEST(ResourcesPage, ResourcesAreWrittenAsTheirEncodedValue) {
         EXPECT_EQ(out, "[" + Write(models::Encode(resource), indent, depth));
       }
     }
+  }
+  const auto views = models::ResourcesPage::FromRecords(*decoded);
+  ASSERT_EQ(views.Resources().size(), decoded->Resources.size());
+  for (std::size_t i = 0; i < decoded->Resources.size(); ++i) {
+    std::string out = "[";
+    models::AppendListedResourceJSON(out, views.Resources()[i]);
+    EXPECT_EQ(out, "[" + Write(models::Encode(decoded->Resources[i]), 1, 1)) << i;
+    EXPECT_EQ(Write(models::Encode(models::ToResource(views.Resources()[i]))),
+              Write(models::Encode(decoded->Resources[i])))
+        << i;
   }
 }
 
