@@ -454,7 +454,9 @@ bool readInPlace(char* text, PageParts& page) {
 // buffer: they are copied.
 bool readCopying(std::string_view text, PageParts& page) {
   page.copying = true;
-  page.copies.reserve(text.size());
+  // Room on the heap, never in the string's own small buffer, so that moving
+  // the string later leaves the views' bytes where they are.
+  page.copies.reserve(std::max<std::size_t>(text.size(), 64));
   PageReader handler(page);
   rapidjson::Reader reader;
   rapidjson::MemoryStream stream(text.data(), text.size());
@@ -535,9 +537,10 @@ std::optional<ResourcesPage> ReadResourcesPageInPlace(std::string& text) {
   if (needsGeneralParser(text)) return std::nullopt;
   auto storage = std::make_unique<ResourcesPage::Storage>();
   PageParts parts;
-  if (scanPlain(text, parts)) {
-    storage->text = std::move(text);
-  } else {
+  // The views are taken of the text where it will stay.
+  storage->text = std::move(text);
+  if (!scanPlain(storage->text, parts)) {
+    text = std::move(storage->text);
     parts = PageParts{};  // nothing of a scan that gave up is kept
     if (!allASCII(text)) {
       if (!readCopying(text, parts)) return std::nullopt;
@@ -545,9 +548,8 @@ std::optional<ResourcesPage> ReadResourcesPageInPlace(std::string& text) {
     } else {
       // Unescaping moves strings within the text, which must stay as it is
       // for the general decoder if this read gives up: read a copy.
-      std::string copy(text);
-      if (!readInPlace(copy.data(), parts)) return std::nullopt;
-      storage->text = std::move(copy);
+      storage->text = text;
+      if (!readInPlace(storage->text.data(), parts)) return std::nullopt;
     }
   }
   spanPlanHistories(parts);
