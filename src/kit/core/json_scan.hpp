@@ -115,27 +115,19 @@ bool ScanPlainJSON(std::string_view json, Handler& handler) {
     bool closed = true;  // whether a whole value was read (not a container opened)
     switch (*p) {
       case '{':
-        if (!handler.StartObject()) return false;
+      case '[': {
+        const bool object = *p == '{';
+        if (!(object ? handler.StartObject() : handler.StartArray())) return false;
         p = skipSpace(p + 1, end);
-        if (p < end && *p == '}') {
-          if (!handler.EndObject(0)) return false;
+        if (p < end && *p == (object ? '}' : ']')) {
+          if (!(object ? handler.EndObject(0) : handler.EndArray(0))) return false;
           ++p;
         } else {
-          open.push_back({true, 0});
+          open.push_back({object, 0});
           closed = false;
         }
         break;
-      case '[':
-        if (!handler.StartArray()) return false;
-        p = skipSpace(p + 1, end);
-        if (p < end && *p == ']') {
-          if (!handler.EndArray(0)) return false;
-          ++p;
-        } else {
-          open.push_back({false, 0});
-          closed = false;
-        }
-        break;
+      }
       case '"': {
         std::string_view text;
         p = scanString(p + 1, end, text);
