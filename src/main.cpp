@@ -2,8 +2,10 @@
 #include <unistd.h>
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
 #include <ios>
+#include <iostream>
 
 #include "kit/context/plugin_context.hpp"
 #include "kit/core/environment.hpp"
@@ -61,5 +63,16 @@ int main(int argc, char** argv) {
   // libcurl transports (loaded on first use) with request tracing.
   env.transports = kit::trace::DefaultTransports(env);
   qst::QSTPlugin plugin(env, qst::CommandTable({.certRoot = qst::DefaultCertRoot(env)}));
-  return kit::Start(plugin, env, argc, argv);
+  const int status = kit::Start(plugin, env, argc, argv);
+#if !defined(__SANITIZE_ADDRESS__)
+  // The run is over: its token writes have finished and what it printed is
+  // flushed here. What is left, freeing memory and closing libraries and
+  // connections, the end of the process does at once. (The leak checker needs
+  // the normal way out.)
+  std::cout.flush();
+  std::cerr.flush();
+  std::fflush(nullptr);
+  ::_exit(status);
+#endif
+  return status;
 }
