@@ -365,10 +365,6 @@ std::string Quote(std::string_view text) {
   return out;
 }
 
-void AppendQuoted(std::string& out, std::string_view text) {
-  appendQuoted(out, text);
-}
-
 void AppendEscaped(std::string& out, std::string_view text) {
   appendEscaped(out, text);
 }

@@ -58,8 +58,6 @@ class TextWriter {
 
 // The quoted, escaped form of a string.
 std::string Quote(std::string_view text);
-// Appends Quote(text) to `out`.
-void AppendQuoted(std::string& out, std::string_view text);
 // Appends Quote(text) without its enclosing quotes.
 void AppendEscaped(std::string& out, std::string_view text);
 

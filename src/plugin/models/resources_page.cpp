@@ -534,13 +534,15 @@ ResourcesPage ResourcesPage::FromRecords(ResourcesResponse records) {
 }
 
 std::optional<ResourcesPage> ReadResourcesPageInPlace(std::string& text) {
-  if (needsGeneralParser(text)) return std::nullopt;
   auto storage = std::make_unique<ResourcesPage::Storage>();
   PageParts parts;
   // The views are taken of the text where it will stay.
   storage->text = std::move(text);
+  // The plain scanner takes no NUL byte and no escape, so a page it reads
+  // never needs the general parser's judgement.
   if (!scanPlain(storage->text, parts)) {
     text = std::move(storage->text);
+    if (needsGeneralParser(text)) return std::nullopt;
     parts = PageParts{};  // nothing of a scan that gave up is kept
     if (!allASCII(text)) {
       if (!readCopying(text, parts)) return std::nullopt;
